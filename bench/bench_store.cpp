@@ -1,0 +1,164 @@
+// The store's per-command cost against plain, unencrypted SQLite doing the same work.
+
+#include "RatioReporter.h"
+
+#include <Settings.h>
+#include <StoreConfig.h>
+#include <uDBInterface.h>
+#include <uDBTransaction.h>
+#include <uTables.h>
+
+#include <sqlite3.h>
+
+#include <QTemporaryDir>
+
+#include <stdexcept>
+
+using namespace velorix;
+
+namespace {
+
+QTemporaryDir &folder()
+{
+    static QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/bench-store-XXXXXX"));
+    return dir;
+}
+
+const char *kSchema =
+    "CREATE TABLE users (U_id INTEGER PRIMARY KEY, U_name TEXT, U_Father_Name TEXT, U_SurName TEXT,"
+    " U_Birth_date TEXT, U_sex TEXT, U_login TEXT, U_password TEXT, U_class_numb INTEGER,"
+    " U_class_literal TEXT, U_last_enter_date TEXT, U_is_passwd_remem BOOLEAN, U_last_test_id INTEGER,"
+    " U_Privileges INTEGER);"
+    "CREATE TABLE results (U_id INTEGER, R_Glava INTEGER, R_Razv INTEGER, R_Test_Num INTEGER,"
+    " R_Last_Res INTEGER, R_Best_Res INTEGER, R_Avg_Res INTEGER, R_Num_Pop INTEGER, R_Dop_Inf TEXT);"
+    "CREATE INDEX results_by_test ON results (U_id, R_Glava, R_Razv, R_Test_Num);";
+
+// Thirty pupils, each with one result row: a class's worth of data.
+const StoreConfig &encryptedStore()
+{
+    static const StoreConfig config = [] {
+        StoreConfig c = StoreConfig::forFile(folder().filePath("store.adb"), MemorySettings());
+        CreateUserDatabase(c);
+        for (int i = 1; i <= 30; ++i) {
+            TDBTransaction t(c);
+            QString reply;
+            t.AddUser(QStringLiteral("Имя%1;;Фамилия%1;;;пароль%1;б;;;8;0").arg(i), reply);
+            t.AddTestResult(QStringLiteral("1;1;1;70;%1;x").arg(i), reply);
+        }
+        return c;
+    }();
+    return config;
+}
+
+void check(int rc, sqlite3 *db)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
+        throw std::runtime_error(sqlite3_errmsg(db));
+}
+
+const std::string &plainStore()
+{
+    static const std::string path = [] {
+        const std::string p = folder().filePath("plain.db").toStdString();
+        sqlite3 *db = nullptr;
+        check(sqlite3_open_v2(p.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, "unix"), db);
+        check(sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr), db);
+        for (int i = 1; i <= 30; ++i) {
+            const std::string sql = "INSERT INTO users VALUES (" + std::to_string(i) + ", 'Имя" + std::to_string(i)
+                                    + "', '', 'Фамилия" + std::to_string(i) + "', '', '', '', '"
+                                    + "A0B1C2D3E4F5', 8, 'б', '12.12.2026', 0, 0, 0);"
+                                    + "INSERT INTO results VALUES (" + std::to_string(i) + ",1,1,1,70,70,70,1,'x');";
+            check(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), db);
+        }
+        sqlite3_close(db);
+        return p;
+    }();
+    return path;
+}
+
+void BM_Command_ValidateUser(benchmark::State &state)
+{
+    const StoreConfig &config = encryptedStore();
+    for (auto _ : state) {
+        TDBTransaction transaction(config);
+        QString reply;
+        transaction.ValidateUser(QStringLiteral("Фамилия17;Имя17;б;пароль17"), reply);
+        if (reply.startsWith(QLatin1String("nil")) || reply == QLatin1String("false"))
+            state.SkipWithError("the login failed");
+        benchmark::DoNotOptimize(reply);
+    }
+}
+
+void BM_PlainSqlite_OpenSelectClose(benchmark::State &state)
+{
+    const std::string &path = plainStore();
+    for (auto _ : state) {
+        sqlite3 *db = nullptr;
+        check(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, "unix"), db);
+        sqlite3_stmt *stmt = nullptr;
+        check(sqlite3_prepare_v2(db,
+                                 "SELECT * FROM `users` WHERE U_SurName = ?1 AND U_name = ?2 AND U_password = ?3",
+                                 -1, &stmt, nullptr), db);
+        sqlite3_bind_text(stmt, 1, "Фамилия17", -1, SQLITE_STATIC);
+        sqlite3_bind_text(stmt, 2, "Имя17", -1, SQLITE_STATIC);
+        sqlite3_bind_text(stmt, 3, "A0B1C2D3E4F5", -1, SQLITE_STATIC);
+        int rows = 0;
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            ++rows;
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+        if (rows != 1)
+            state.SkipWithError("the select found nothing");
+    }
+}
+
+void BM_AddTestResult_Committed(benchmark::State &state)
+{
+    TDBInt store(encryptedStore());
+    int score = 0;
+    for (auto _ : state) {
+        QString reply;
+        store.AddTestResult(1, 1, 1, ++score % 100, QStringLiteral("17"), QStringLiteral("x"), reply);
+        if (!reply.isEmpty())
+            state.SkipWithError("the result was not stored");
+    }
+}
+
+void BM_PlainSqlite_CommittedUpdate(benchmark::State &state)
+{
+    sqlite3 *db = nullptr;
+    check(sqlite3_open_v2(plainStore().c_str(), &db, SQLITE_OPEN_READWRITE, "unix"), db);
+    // The same durability and locking as the store's connection.
+    check(sqlite3_exec(db, "PRAGMA synchronous=FULL; PRAGMA journal_mode=DELETE; PRAGMA locking_mode=EXCLUSIVE",
+                       nullptr, nullptr, nullptr), db);
+    sqlite3_stmt *stmt = nullptr;
+    check(sqlite3_prepare_v2(db,
+                             "UPDATE `results` SET R_Num_Pop = R_Num_Pop + 1, R_Last_Res = ?1 WHERE U_id = 17"
+                             " AND R_Glava = 1 AND R_Razv = 1 AND R_Test_Num = 1",
+                             -1, &stmt, nullptr), db);
+    int score = 0;
+    for (auto _ : state) {
+        check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
+        sqlite3_bind_int(stmt, 1, ++score % 100);
+        check(sqlite3_step(stmt), db);
+        sqlite3_reset(stmt);
+        check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+}
+
+} // namespace
+
+BENCHMARK(BM_Command_ValidateUser)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainSqlite_OpenSelectClose)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AddTestResult_Committed)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainSqlite_CommittedUpdate)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char **argv)
+{
+    return velorix::bench::runWithRatios(argc, argv, {
+        {"BM_Command_ValidateUser", "BM_PlainSqlite_OpenSelectClose", 2.0, true},
+        {"BM_AddTestResult_Committed", "BM_PlainSqlite_CommittedUpdate", 1.1, true},
+    });
+}

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs every build, test and run dependency on a fresh Debian 12 machine.
+# Safe to run again: apt and npm skip what is already in place.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+APT_PACKAGES=(
+  build-essential cmake ninja-build pkg-config
+  nodejs npm
+  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev
+  qt6-webengine-dev qt6-webengine-dev-tools qt6-webchannel-dev
+  qt6-multimedia-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libjpeg62-turbo-dev zlib1g-dev liblzma-dev
+  xvfb xauth openbox x11-utils
+  haxe
+)
+
+missing=()
+for p in "${APT_PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  $SUDO apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# npm packages are pinned in package-lock.json; the SQL engine's C sources come
+# from one of them, so no install script of theirs may run.
+if [ ! -f node_modules/.package-lock.json ] || ! cmp -s package-lock.json node_modules/.velorix-lock; then
+  npm ci --ignore-scripts --no-audit --no-fund
+  cp package-lock.json node_modules/.velorix-lock
+fi

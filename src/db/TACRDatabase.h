@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QString>
+
+struct sqlite3;
+
+namespace velorix::db {
+
+/// One encrypted database file and its connection.
+///
+/// Setting Connected opens the file with CryptoParams.Password and proves the
+/// password by reading; every failure raises EngineError and leaves no
+/// connection open. The key is derived from a password once per process and
+/// file salt; later connections use the derived key.
+class TACRDatabase
+{
+public:
+    struct TCryptoParams { QString Password; };
+    struct TLockParams { int RetryCount = 10; int Delay = 500; };
+
+    TACRDatabase();
+    ~TACRDatabase();
+    TACRDatabase(const TACRDatabase &) = delete;
+    TACRDatabase &operator=(const TACRDatabase &) = delete;
+
+    QString DatabaseFileName;
+    TCryptoParams CryptoParams;
+    TLockParams LockParams;
+    /// When true the connection holds the file alone from Connected on.
+    bool Exclusive = true;
+
+    bool Connected() const { return m_db != nullptr; }
+    void SetConnected(bool connected);
+
+    /// Creates a new, empty database file and connects to it. Raises when the
+    /// file exists already or cannot be created.
+    void CreateDatabase();
+
+    /// Raises when a transaction is active already.
+    void StartTransaction();
+    /// Ends the active transaction keeping its changes; raises when none is active.
+    void Commit(bool retaining = true);
+    /// Ends the active transaction undoing its changes; raises when none is active.
+    void Rollback();
+    bool InTransaction() const;
+
+    /// Runs statements that take no parameters and return no rows. Raises on failure.
+    void ExecuteDirect(const QString &sql);
+
+    /// The open connection for the query and table components; null while disconnected.
+    sqlite3 *handle() const { return m_db; }
+
+    /// Raises EngineError with the connection's message when `rc` is a failure.
+    void check(int rc, const QString &what) const;
+
+private:
+    void open(bool create);
+    void close();
+
+    sqlite3 *m_db = nullptr;
+};
+
+} // namespace velorix::db

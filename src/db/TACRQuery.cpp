@@ -1,0 +1,169 @@
+#include "TACRQuery.h"
+
+#include "EngineError.h"
+#include "TACRDatabase.h"
+
+#include <sqlite3.h>
+
+#include <memory>
+
+namespace velorix::db {
+
+namespace {
+
+struct StatementDeleter
+{
+    void operator()(sqlite3_stmt *stmt) const { sqlite3_finalize(stmt); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+
+void bindValue(const TACRDatabase &db, sqlite3_stmt *stmt, int index, const QVariant &value)
+{
+    int rc = SQLITE_OK;
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
+        rc = sqlite3_bind_null(stmt, index);
+        break;
+    case QMetaType::Bool:
+        rc = sqlite3_bind_int(stmt, index, value.toBool() ? 1 : 0);
+        break;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        rc = sqlite3_bind_int64(stmt, index, value.toLongLong());
+        break;
+    case QMetaType::Double:
+        rc = sqlite3_bind_double(stmt, index, value.toDouble());
+        break;
+    default: {
+        const QByteArray text = value.toString().toUtf8();
+        rc = sqlite3_bind_text(stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    }
+    db.check(rc, QStringLiteral("Binding a parameter failed"));
+}
+
+} // namespace
+
+void TACRQuery::ClearStatement()
+{
+    SQL.clear();
+    Params.clear();
+}
+
+void TACRQuery::run(bool wantRows)
+{
+    if (!Database || !Database->Connected())
+        throw EngineError(QStringLiteral("The query has no connected database."));
+    Close();
+    const QByteArray text = SQL.join(QLatin1Char('\n')).toUtf8();
+    sqlite3_stmt *raw = nullptr;
+    const char *tail = nullptr;
+    Database->check(sqlite3_prepare_v2(Database->handle(), text.constData(), int(text.size()), &raw, &tail),
+                    QStringLiteral("The statement is not valid"));
+    Statement stmt(raw);
+    if (!stmt)
+        throw EngineError(QStringLiteral("The statement is empty."));
+    // A second statement after the first would silently not run; refuse it instead.
+    for (const char *p = tail; p && *p; ++p)
+        if (*p != ' ' && *p != '\n' && *p != '\r' && *p != '\t' && *p != ';')
+            throw EngineError(QStringLiteral("Only one statement may be run at a time."));
+
+    const int count = sqlite3_bind_parameter_count(stmt.get());
+    for (int i = 1; i <= count; ++i) {
+        const char *name = sqlite3_bind_parameter_name(stmt.get(), i);
+        if (!name)
+            throw EngineError(QStringLiteral("Positional parameters are not supported."));
+        const QString key = QString::fromUtf8(name + 1);
+        const auto it = Params.constFind(key);
+        if (it == Params.constEnd())
+            throw EngineError(QStringLiteral("No value for the parameter %1.").arg(key));
+        bindValue(*Database, stmt.get(), i, *it);
+    }
+
+    if (wantRows) {
+        m_rows.fill(*Database, stmt.get());
+        m_current = 0;
+        m_active = true;
+    } else {
+        const int rc = sqlite3_step(stmt.get());
+        if (rc == SQLITE_ROW)
+            throw EngineError(QStringLiteral("The statement returns rows; open it instead."));
+        Database->check(rc, QStringLiteral("The statement failed"));
+    }
+}
+
+void TACRQuery::Open() { run(true); }
+
+void TACRQuery::ExecSQL() { run(false); }
+
+void TACRQuery::Close()
+{
+    m_rows.clear();
+    m_current = 0;
+    m_active = false;
+}
+
+void TACRQuery::requireActive() const
+{
+    if (!m_active)
+        throw EngineError(QStringLiteral("The query is not open."));
+}
+
+int TACRQuery::RecordCount() const
+{
+    requireActive();
+    return m_rows.rowCount();
+}
+
+void TACRQuery::First()
+{
+    requireActive();
+    m_current = 0;
+}
+
+void TACRQuery::Next()
+{
+    requireActive();
+    if (m_current < m_rows.rowCount())
+        ++m_current;
+}
+
+bool TACRQuery::Eof() const
+{
+    requireActive();
+    return m_current >= m_rows.rowCount();
+}
+
+QStringList TACRQuery::FieldNames() const
+{
+    requireActive();
+    return m_rows.columnNames();
+}
+
+QString TACRQuery::FieldAsString(const QString &name) const
+{
+    requireActive();
+    return m_rows.asString(m_current, m_rows.columnIndex(name));
+}
+
+QString TACRQuery::FieldAsString(int position) const
+{
+    requireActive();
+    return m_rows.asString(m_current, position);
+}
+
+qint32 TACRQuery::FieldAsInteger(const QString &name) const
+{
+    requireActive();
+    return m_rows.asInteger(m_current, m_rows.columnIndex(name));
+}
+
+qint32 TACRQuery::FieldAsInteger(int position) const
+{
+    requireActive();
+    return m_rows.asInteger(m_current, position);
+}
+
+} // namespace velorix::db

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+namespace velorix {
+
+class Settings;
+
+/// Where the user database lies and the secrets the store works with.
+struct StoreConfig
+{
+    QString databasePath;
+    QString databasePassword;
+    /// Key of the string cipher for stored passwords and the remembered login.
+    QString cipherKey;
+
+    /// The installation's database below `appDir`, secrets from `settings`
+    /// (their defaults where the settings hold none).
+    static StoreConfig forAppDir(const QString &appDir, const Settings &settings);
+    /// The database file `path`, secrets from `settings`.
+    static StoreConfig forFile(const QString &path, const Settings &settings);
+};
+
+} // namespace velorix

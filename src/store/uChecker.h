@@ -1,0 +1,21 @@
+#pragma once
+
+#include "StoreConfig.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace velorix {
+
+/// The start-up check of the user database: the file exists, carries the
+/// signature, opens with the password and holds every named table.
+class TChecker
+{
+public:
+    /// True when the database passes. On false, `reason` (when given) says why.
+    /// No connection stays open either way.
+    bool CheckDatabase(const StoreConfig &config, const QStringList &tables,
+                       QString *reason = nullptr) const;
+};
+
+} // namespace velorix

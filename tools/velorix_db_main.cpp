@@ -1,0 +1,181 @@
+// velorix-db: creates, checks and inspects a user database file.
+
+#include <Settings.h>
+#include <StoreConfig.h>
+#include <uChecker.h>
+#include <uDBInterface.h>
+#include <uTables.h>
+
+#include <EngineError.h>
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <cstdio>
+
+using namespace velorix;
+
+namespace {
+
+enum ExitCode { Ok = 0, Failure = 1, Usage = 2 };
+
+const char kHelp[] =
+    "Usage: velorix-db COMMAND DATABASE-FILE\n"
+    "\n"
+    "Creates, checks and inspects a Velorix user database (database/velorix_db.adb).\n"
+    "\n"
+    "Commands:\n"
+    "  init DATABASE-FILE            create a new database with the tables users and results\n"
+    "  check DATABASE-FILE           run the start-up check and say why a file fails\n"
+    "  users DATABASE-FILE           list the registered users\n"
+    "  results --csv DATABASE-FILE   write every test result as CSV to standard output\n"
+    "  --help                        show this text\n"
+    "\n"
+    "The database password is the installation's default unless the environment\n"
+    "variable VELORIX_DB_PASSWORD holds another one.\n"
+    "\n"
+    "Exit status: 0 done, 1 the file is missing, not a user database, or the\n"
+    "password does not open it, 2 wrong usage.\n";
+
+QTextStream &out()
+{
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+QTextStream &err()
+{
+    static QTextStream stream(stderr);
+    return stream;
+}
+
+StoreConfig configFor(const QString &path)
+{
+    MemorySettings settings;
+    const QByteArray password = qgetenv("VELORIX_DB_PASSWORD");
+    if (!password.isEmpty())
+        settings.setValue(QStringLiteral("GeneralSettings"), QStringLiteral("DatabasePassword"),
+                          QString::fromUtf8(password));
+    return StoreConfig::forFile(path, settings);
+}
+
+QString csvField(const QString &value)
+{
+    if (!value.contains(QLatin1Char(',')) && !value.contains(QLatin1Char('"'))
+        && !value.contains(QLatin1Char('\n')) && !value.contains(QLatin1Char('\r')))
+        return value;
+    QString quoted = value;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+// Opens the database for the inspecting commands, after the same check as at start-up.
+std::unique_ptr<TDBInt> openChecked(const StoreConfig &config)
+{
+    QString reason;
+    if (!TChecker().CheckDatabase(config, {QStringLiteral("users"), QStringLiteral("results")}, &reason)) {
+        err() << "velorix-db: " << reason << Qt::endl;
+        return nullptr;
+    }
+    return std::make_unique<TDBInt>(config);
+}
+
+int init(const StoreConfig &config)
+{
+    CreateUserDatabase(config);
+    out() << "Created " << config.databasePath << Qt::endl;
+    return Ok;
+}
+
+int check(const StoreConfig &config)
+{
+    QString reason;
+    if (TChecker().CheckDatabase(config, {QStringLiteral("users"), QStringLiteral("results")}, &reason)) {
+        out() << config.databasePath << ": ok" << Qt::endl;
+        return Ok;
+    }
+    err() << config.databasePath << ": " << reason << Qt::endl;
+    return Failure;
+}
+
+int users(const StoreConfig &config)
+{
+    const std::unique_ptr<TDBInt> store = openChecked(config);
+    if (!store)
+        return Failure;
+    db::TACRQuery &query = store->dataModule().Query;
+    query.ClearStatement();
+    query.SQL << QStringLiteral("SELECT U_id, U_SurName, U_name, U_class_numb, U_class_literal,"
+                                " U_Privileges, U_last_enter_date FROM users ORDER BY U_id");
+    query.Open();
+    out() << "id\tsurname\tname\tclass\tprivileged\tregistered" << Qt::endl;
+    for (query.First(); !query.Eof(); query.Next()) {
+        out() << query.FieldAsString(0) << '\t' << query.FieldAsString(1) << '\t' << query.FieldAsString(2)
+              << '\t' << query.FieldAsString(3) << query.FieldAsString(4) << '\t'
+              << (query.FieldAsString(5) == QLatin1String("1") ? "yes" : "no") << '\t'
+              << query.FieldAsString(6) << Qt::endl;
+    }
+    query.Close();
+    return Ok;
+}
+
+int results(const StoreConfig &config)
+{
+    const std::unique_ptr<TDBInt> store = openChecked(config);
+    if (!store)
+        return Failure;
+    db::TACRQuery &query = store->dataModule().Query;
+    query.ClearStatement();
+    query.SQL << QStringLiteral(
+        "SELECT r.U_id, u.U_SurName, u.U_name, u.U_class_numb || ifnull(u.U_class_literal, ''),"
+        " r.R_Glava, r.R_Razv, r.R_Test_Num, r.R_Last_Res, r.R_Best_Res, r.R_Avg_Res, r.R_Num_Pop,"
+        " r.R_Dop_Inf FROM results r LEFT JOIN users u ON u.U_id = r.U_id"
+        " ORDER BY u.U_SurName, u.U_name, r.U_id, r.R_Glava, r.R_Razv, r.R_Test_Num");
+    query.Open();
+    out() << "user_id,surname,name,class,chapter,section,test,last,best,average,attempts,extra\r\n";
+    const QStringList columns = query.FieldNames();
+    for (query.First(); !query.Eof(); query.Next()) {
+        QStringList row;
+        for (int c = 0; c < columns.size(); ++c)
+            row << csvField(query.FieldAsString(c));
+        out() << row.join(QLatin1Char(',')) << "\r\n";
+    }
+    out().flush();
+    query.Close();
+    return Ok;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
+        out() << kHelp;
+        return Ok;
+    }
+    const bool csv = args.removeAll(QStringLiteral("--csv")) > 0;
+    if (args.size() != 2) {
+        err() << kHelp;
+        return Usage;
+    }
+    const QString command = args.at(0);
+    const StoreConfig config = configFor(args.at(1));
+    try {
+        if (command == QLatin1String("init") && !csv)
+            return init(config);
+        if (command == QLatin1String("check") && !csv)
+            return check(config);
+        if (command == QLatin1String("users") && !csv)
+            return users(config);
+        if (command == QLatin1String("results") && csv)
+            return results(config);
+    } catch (const std::exception &error) {
+        err() << "velorix-db: " << error.what() << Qt::endl;
+        return Failure;
+    }
+    err() << kHelp;
+    return Usage;
+}
