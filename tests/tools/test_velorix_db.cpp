@@ -1,0 +1,103 @@
+#include "../store/StoreTestSupport.h"
+
+#include <Settings.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+using namespace velorix;
+using namespace velorix::test;
+
+namespace {
+
+struct Outcome
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Outcome tool(const QStringList &arguments, const QString &password = QString())
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!password.isEmpty())
+        env.insert(QStringLiteral("VELORIX_DB_PASSWORD"), password);
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(VELORIX_DB_TOOL), arguments);
+    if (!process.waitForFinished(30000))
+        return {};
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+} // namespace
+
+TEST(VelorixDbTool, InitCreatesADatabaseTheStoreAccepts)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("database/velorix_db.adb"));
+    Outcome o = tool({"init", path});
+    ASSERT_EQ(o.exitCode, 0) << o.err.toStdString();
+    EXPECT_EQ(tool({"check", path}).exitCode, 0);
+    const StoreConfig config = StoreConfig::forAppDir(dir.path(), MemorySettings());
+    EXPECT_EQ(run(config, [](TDBTransaction &t, QString &r) { t.AddUser(registration("Пётр", "Петров", "б", "p"), r); }), "1");
+
+    // A second init never overwrites.
+    const QByteArray before = readFile(path);
+    o = tool({"init", path});
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_TRUE(o.err.contains("exists")) << o.err.toStdString();
+    EXPECT_EQ(readFile(path), before);
+}
+
+TEST(VelorixDbTool, ListsUsersAndExportsResults)
+{
+    TestDatabase db;
+    run(db.config(), [](TDBTransaction &t, QString &r) { t.AddUser(registration("Пётр", "Петров", "б", "p"), r); });
+    run(db.config(), [](TDBTransaction &t, QString &r) { t.AddTestResult("2;1;3;80;1;\"quoted\", text", r); });
+    Outcome o = tool({"users", db.path()});
+    ASSERT_EQ(o.exitCode, 0) << o.err.toStdString();
+    EXPECT_TRUE(o.out.contains("1\tПетров\tПётр\t8б\tno")) << o.out.toStdString();
+    o = tool({"results", "--csv", db.path()});
+    ASSERT_EQ(o.exitCode, 0) << o.err.toStdString();
+    const QStringList lines = o.out.split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << o.out.toStdString();
+    EXPECT_TRUE(lines[0].startsWith("user_id,surname,name,class,chapter"));
+    // Quotes arrive removed by the shell boundary only; the store keeps what it got.
+    EXPECT_EQ(lines[1], "1,Петров,Пётр,8б,2,1,3,80,80,80,1,\"\"\"quoted\"\", text\"");
+}
+
+TEST(VelorixDbTool, ExplainsFailuresWithExitCodes)
+{
+    TestDatabase db;
+    QTemporaryDir dir;
+    const QString foreign = dir.filePath("foreign.adb");
+    {
+        QFile f(foreign);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("SQLite format 3").leftJustified(8192, '\0'));
+    }
+    const struct { QStringList args; QString password; int code; const char *says; } cases[] = {
+        {{"check", dir.filePath("absent.adb")}, {}, 1, "does not exist"},
+        {{"users", dir.filePath("absent.adb")}, {}, 1, "does not exist"},
+        {{"check", foreign}, {}, 1, "not a user database"},
+        {{"results", "--csv", foreign}, {}, 1, "not a user database"},
+        {{"check", db.path()}, "wrong password", 1, "password"},
+        {{"frobnicate", db.path()}, {}, 2, "Usage"},
+        {{"check"}, {}, 2, "Usage"},
+        {{"results", db.path()}, {}, 2, "Usage"},
+    };
+    for (const auto &c : cases) {
+        const Outcome o = tool(c.args, c.password);
+        EXPECT_EQ(o.exitCode, c.code) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(o.err.contains(QLatin1String(c.says))) << c.args.join(' ').toStdString() << ": "
+                                                           << o.err.toStdString();
+    }
+    const Outcome help = tool({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.contains("results --csv"));
+}
