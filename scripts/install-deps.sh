@@ -6,7 +6,6 @@ cd "$(dirname "$0")/.."
 
 APT_PACKAGES=(
   build-essential cmake ninja-build pkg-config
-  nodejs npm
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev
   qt6-webengine-dev qt6-webengine-dev-tools qt6-webchannel-dev
   qt6-multimedia-dev
@@ -15,6 +14,9 @@ APT_PACKAGES=(
   xvfb xauth openbox x11-utils
   haxe
 )
+
+# Node.js and npm only fetch pinned sources; any installed copy will do.
+command -v npm >/dev/null 2>&1 || APT_PACKAGES+=(nodejs npm)
 
 missing=()
 for p in "${APT_PACKAGES[@]}"; do
