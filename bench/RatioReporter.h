@@ -10,8 +10,9 @@
 
 namespace velorix::bench {
 
-/// Console reporter that also prints, after all runs, the time ratio of each
-/// named pair of benchmarks against its goal.
+/// Console reporter that also prints, after all runs, the time ratios of each
+/// named pair of benchmarks against its goal: wall-clock time, which counts
+/// waits such as fsync, and CPU time, which a busy machine disturbs less.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -24,10 +25,11 @@ public:
         // With repetitions the median stands for the benchmark; otherwise its one run does.
         for (const Run &run : runs) {
             const std::string name = run.run_name.function_name;
+            const Times times{run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                m_median[name] = run.GetAdjustedRealTime();
+                m_median[name] = times;
             else if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                m_single[name] = run.GetAdjustedRealTime();
+                m_single[name] = times;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -37,31 +39,37 @@ public:
         ConsoleReporter::Finalize();
         std::printf("\n");
         for (const Pair &p : m_pairs) {
-            const double subject = timeOf(p.subject);
-            const double baseline = timeOf(p.baseline);
-            if (subject <= 0 || baseline <= 0)
+            const Times subject = timesOf(p.subject);
+            const Times baseline = timesOf(p.baseline);
+            if (subject.wall <= 0 || baseline.wall <= 0 || baseline.cpu <= 0)
                 continue;
-            const double ratio = subject / baseline;
-            const bool met = p.atMost ? ratio <= p.goal : ratio >= p.goal;
-            std::printf("ratio %-40s / %-32s = %6.3f  (goal %s %.2f: %s)\n", p.subject.c_str(),
-                        p.baseline.c_str(), ratio, p.atMost ? "<=" : ">=", p.goal, met ? "met" : "NOT met");
+            const double wall = subject.wall / baseline.wall;
+            const double cpu = subject.cpu / baseline.cpu;
+            const auto verdict = [&](double ratio) {
+                return (p.atMost ? ratio <= p.goal : ratio >= p.goal) ? "met" : "NOT met";
+            };
+            std::printf("ratio %s / %s: wall %.3f (%s), cpu %.3f (%s); goal %s %.2f\n", p.subject.c_str(),
+                        p.baseline.c_str(), wall, verdict(wall), cpu, verdict(cpu), p.atMost ? "<=" : ">=",
+                        p.goal);
         }
     }
 
 private:
+    struct Times { double wall = 0; double cpu = 0; };
+
     // Every benchmark of a pair must use the same time unit.
-    double timeOf(const std::string &name) const
+    Times timesOf(const std::string &name) const
     {
         const auto median = m_median.find(name);
         if (median != m_median.end())
             return median->second;
         const auto single = m_single.find(name);
-        return single != m_single.end() ? single->second : 0.0;
+        return single != m_single.end() ? single->second : Times();
     }
 
     std::vector<Pair> m_pairs;
-    std::map<std::string, double> m_median;
-    std::map<std::string, double> m_single;
+    std::map<std::string, Times> m_median;
+    std::map<std::string, Times> m_single;
 };
 
 /// Runs the registered benchmarks with a RatioReporter for `pairs`.

@@ -157,6 +157,9 @@ BENCHMARK(BM_PlainSqlite_CommittedUpdate)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
+    // Build both databases before any timing starts.
+    encryptedStore();
+    plainStore();
     return velorix::bench::runWithRatios(argc, argv, {
         {"BM_Command_ValidateUser", "BM_PlainSqlite_OpenSelectClose", 2.0, true},
         {"BM_AddTestResult_Committed", "BM_PlainSqlite_CommittedUpdate", 1.1, true},

@@ -11,20 +11,26 @@
 #include <QRandomGenerator>
 #include <QThread>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace velorix::db {
 
 namespace {
 
 constexpr int kSaltSize = 16;
 
-// The cipher keeps its salt in the first bytes of the first page, right after our header.
-QByteArray readSalt(const QString &path)
+// The cipher keeps its salt in the first bytes of the first page, right after
+// our header. Read with one system call: this runs for every command.
+QByteArray readSalt(const QByteArray &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(kHeaderSize))
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return {};
-    const QByteArray salt = file.read(kSaltSize);
-    return salt.size() == kSaltSize ? salt : QByteArray();
+    QByteArray salt(kSaltSize, '\0');
+    const ssize_t n = ::pread(fd, salt.data(), kSaltSize, kHeaderSize);
+    ::close(fd);
+    return n == kSaltSize ? salt : QByteArray();
 }
 
 int busyHandler(void *context, int attempts)
@@ -76,12 +82,9 @@ void TACRDatabase::open(bool create)
     const QString path = DatabaseFileName;
     if (path.isEmpty())
         throw EngineError(QStringLiteral("No database file name is set."));
-    const bool exists = QFileInfo::exists(path);
-    if (create && exists)
+    const QByteArray nativePath = QFile::encodeName(path);
+    if (create && QFileInfo::exists(path))
         throw EngineError(QStringLiteral("The file %1 exists already.").arg(path));
-    if (!create && !exists)
-        throw EngineError(QStringLiteral("The database file %1 does not exist.").arg(path),
-                          SQLITE_CANTOPEN);
 
     // The key is always handed over derived, so the costly derivation runs
     // once per password and salt in the process, a new file included.
@@ -91,17 +94,21 @@ void TACRDatabase::open(bool create)
         QRandomGenerator::system()->generate(salt.begin(), salt.end());
         key = "raw:" + derivedKey(CryptoParams.Password, salt).toHex() + salt.toHex();
     } else {
-        const QByteArray salt = readSalt(path);
-        if (salt.isEmpty())
+        const QByteArray salt = readSalt(nativePath);
+        if (salt.isEmpty()) {
+            if (!QFileInfo::exists(path))
+                throw EngineError(QStringLiteral("The database file %1 does not exist.").arg(path),
+                                  SQLITE_CANTOPEN);
             throw EngineError(QStringLiteral("The file %1 is not a database.").arg(path),
                               SQLITE_NOTADB);
+        }
         key = "raw:" + derivedKey(CryptoParams.Password, salt).toHex();
     }
 
     const char *vfs = acs2VfsName();
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0)
                       | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, vfs);
+    const int rc = sqlite3_open_v2(nativePath.constData(), &m_db, flags, vfs);
     try {
         if (rc != SQLITE_OK) {
             const int primary = rc & 0xff;

@@ -12,14 +12,36 @@ namespace velorix {
 
 namespace {
 
-// One conversion through glibc's iconv; `skipInvalid` replaces each input
-// character the target cannot hold with `replacement`.
-QByteArray convert(const char *to, const char *from, const QByteArray &in,
-                   int inUnit, const QByteArray &replacement)
+// An iconv descriptor opened once per thread and direction; opening one is
+// far dearer than a conversion of the short texts the host deals in.
+class Converter
 {
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1))
+public:
+    Converter(const char *to, const char *from) : m_cd(iconv_open(to, from)) {}
+    ~Converter()
+    {
+        if (valid())
+            iconv_close(m_cd);
+    }
+    Converter(const Converter &) = delete;
+    Converter &operator=(const Converter &) = delete;
+
+    bool valid() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
+    iconv_t get() const { return m_cd; }
+
+private:
+    iconv_t m_cd;
+};
+
+// One conversion through glibc's iconv; each input character the target
+// cannot hold (`inUnit` bytes of input) becomes `replacement`.
+QByteArray convert(const Converter &converter, const QByteArray &in, int inUnit,
+                   const QByteArray &replacement)
+{
+    if (!converter.valid())
         throw std::runtime_error("code page conversion is not available");
+    iconv_t cd = converter.get();
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
 
     QByteArray out;
     out.reserve(in.size() * 2 + 8);
@@ -42,7 +64,6 @@ QByteArray convert(const char *to, const char *from, const QByteArray &in,
             iconv(cd, nullptr, nullptr, nullptr, nullptr);
         }
     }
-    iconv_close(cd);
     return out;
 }
 
@@ -54,14 +75,16 @@ QByteArray toCp1251(const QString &text)
     const QList<uint> ucs4 = text.toUcs4();
     const QByteArray in(reinterpret_cast<const char *>(ucs4.constData()),
                         qsizetype(ucs4.size() * sizeof(uint)));
-    const char *utf32 = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? "UTF-32LE" : "UTF-32BE";
-    return convert("CP1251", utf32, in, 4, QByteArrayLiteral("?"));
+    static thread_local const Converter converter(
+        "CP1251", Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? "UTF-32LE" : "UTF-32BE");
+    return convert(converter, in, 4, QByteArrayLiteral("?"));
 }
 
 QString fromCp1251(const QByteArray &bytes)
 {
     // 0x98 is the one unassigned byte; it maps to U+FFFD instead of failing the text.
-    const QByteArray utf8 = convert("UTF-8", "CP1251", bytes, 1, QByteArrayLiteral("\xEF\xBF\xBD"));
+    static thread_local const Converter converter("UTF-8", "CP1251");
+    const QByteArray utf8 = convert(converter, bytes, 1, QByteArrayLiteral("\xEF\xBF\xBD"));
     return QString::fromUtf8(utf8);
 }
 
