@@ -1,0 +1,141 @@
+#include "EngineCode.h"
+
+#include <QDir>
+#include <QFile>
+#include <QIODevice>
+#include <QRegularExpression>
+#include <QResource>
+#include <QtEndian>
+
+namespace velorix {
+namespace {
+
+struct LoadedImage
+{
+    QByteArray data;   // must stay unchanged while registered: QResource reads it in place
+    QString root;
+    QString version;
+};
+
+LoadedImage &image()
+{
+    static LoadedImage loaded;
+    return loaded;
+}
+
+int nextRootSerial()
+{
+    static int serial = 0;
+    return ++serial;
+}
+
+bool fail(QString *errorString, const QString &text)
+{
+    if (errorString)
+        *errorString = text;
+    return false;
+}
+
+// QResource checks only the magic of an in-memory image; its offsets must
+// lie inside the data before Qt may walk it.
+bool headerIsSound(const QByteArray &data)
+{
+    if (data.size() < 20 || !data.startsWith("qres"))
+        return false;
+    const auto *bytes = reinterpret_cast<const uchar *>(data.constData());
+    const quint32 version = qFromBigEndian<quint32>(bytes + 4);
+    if (version < 1 || version > 3 || (version >= 3 && data.size() < 24))
+        return false;
+    for (int field = 8; field <= 16; field += 4) {
+        if (qFromBigEndian<quint32>(bytes + field) >= quint32(data.size()))
+            return false;
+    }
+    return true;
+}
+
+QString versionOf(const QByteArray &script)
+{
+    static const QRegularExpression pattern(QStringLiteral("versionNumber:\"([^\"]+)\""));
+    const QRegularExpressionMatch match = pattern.match(QString::fromLatin1(script));
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+} // namespace
+
+QString FlashEngineCode::builtInImagePath()
+{
+    return QStringLiteral(":/velorix/flash-engine.rcc");
+}
+
+bool FlashEngineCode::load(QIODevice &stream, QString *errorString)
+{
+    unload();
+    if (!stream.isOpen() && !stream.open(QIODevice::ReadOnly))
+        return fail(errorString, QStringLiteral("The engine stream cannot be opened"));
+    if (!stream.isSequential() && !stream.seek(0))
+        return fail(errorString, QStringLiteral("The engine stream cannot be rewound"));
+
+    LoadedImage candidate;
+    candidate.data = stream.readAll();
+    if (!headerIsSound(candidate.data))
+        return fail(errorString, QStringLiteral("The engine stream holds no engine image"));
+
+    candidate.root = QStringLiteral("/velorix-flash-engine-%1").arg(nextRootSerial());
+    if (!QResource::registerResource(reinterpret_cast<const uchar *>(candidate.data.constData()),
+                                     candidate.root)) {
+        return fail(errorString, QStringLiteral("The engine image is damaged"));
+    }
+    image() = std::move(candidate);
+
+    QByteArray script;
+    if (!readFile(QStringLiteral("ruffle.js"), &script) || script.isEmpty()) {
+        unload();
+        return fail(errorString, QStringLiteral("The engine image has no ruffle.js"));
+    }
+    image().version = versionOf(script);
+    if (image().version.isEmpty()) {
+        unload();
+        return fail(errorString, QStringLiteral("The engine image states no version"));
+    }
+    return true;
+}
+
+void FlashEngineCode::unload()
+{
+    LoadedImage &loaded = image();
+    if (!loaded.root.isEmpty()) {
+        QResource::unregisterResource(reinterpret_cast<const uchar *>(loaded.data.constData()),
+                                      loaded.root);
+    }
+    loaded = LoadedImage();
+}
+
+bool FlashEngineCode::isLoaded()
+{
+    return !image().root.isEmpty();
+}
+
+QString FlashEngineCode::version()
+{
+    return image().version;
+}
+
+QStringList FlashEngineCode::fileNames()
+{
+    if (!isLoaded())
+        return {};
+    return QDir(QLatin1Char(':') + image().root).entryList(QDir::Files, QDir::Name);
+}
+
+bool FlashEngineCode::readFile(const QString &name, QByteArray *data)
+{
+    if (!isLoaded() || name.isEmpty() || name.contains(QLatin1Char('/')))
+        return false;
+    QFile file(QLatin1Char(':') + image().root + QLatin1Char('/') + name);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    *data = file.readAll();
+    return true;
+}
+
+} // namespace velorix

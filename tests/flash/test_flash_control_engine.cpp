@@ -1,0 +1,494 @@
+// The Flash player control with the real engine (Ruffle in Qt WebEngine):
+// commands out of the movie, replies and variables into it, external calls
+// answered synchronously, the closed page, mouse hooks and the pinned engine.
+
+#include "FlashPlayerControl.h"
+#include "SwfMovies.h"
+#include "engine/EngineCode.h"
+
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+#include <QWebEngineView>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+// Readable failure messages.
+void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.left(300).toStdString() << (text.size() > 300 ? "...\"" : "\"");
+}
+void PrintTo(const QUrl &url, std::ostream *os)
+{
+    *os << url.toString().toStdString();
+}
+
+using velorix::TFlashPlayerControl;
+
+namespace {
+
+// Upper bound for the engine to answer; a cold page takes about 1.5 s here.
+constexpr int EngineWaitMs = 20000;
+
+QString testMovie(const char *name)
+{
+    return QStringLiteral(VELORIX_TEST_MOVIES "/%1.swf").arg(QLatin1String(name));
+}
+
+enum class Avm { One, Two };
+
+std::string avmName(const ::testing::TestParamInfo<Avm> &info)
+{
+    return info.param == Avm::One ? "Avm1" : "Avm2";
+}
+
+void PrintTo(Avm avm, std::ostream *os)
+{
+    *os << (avm == Avm::One ? "AVM1" : "AVM2");
+}
+
+// Runs the event loop until `done` holds or `timeoutMs` passed. A real loop,
+// not a poll with sleeps: the web engine's own tasks run on this thread too.
+bool waitUntil(const std::function<bool()> &done, int timeoutMs = EngineWaitMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        const qint64 left = timeoutMs - clock.elapsed();
+        if (left <= 0)
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(std::min<qint64>(left, 20), &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+// Every fscommand of one control, in order.
+class CommandLog
+{
+public:
+    explicit CommandLog(TFlashPlayerControl *control)
+    {
+        QObject::connect(control, &TFlashPlayerControl::OnFSCommand, &m_context,
+                         [this](const QString &command, const QString &args) {
+                             entries.append({command, args});
+                         });
+    }
+
+    // Waits for the next command named `name` after those already taken,
+    // and returns its argument.
+    std::optional<QString> next(const QString &name, int timeoutMs = EngineWaitMs)
+    {
+        std::optional<QString> found;
+        waitUntil([&] {
+            for (; taken < entries.size(); ++taken) {
+                if (entries.at(taken).first == name) {
+                    found = entries.at(taken++).second;
+                    return true;
+                }
+            }
+            return false;
+        }, timeoutMs);
+        return found;
+    }
+
+    QList<QPair<QString, QString>> entries;
+    int taken = 0;
+
+private:
+    QObject m_context;
+};
+
+class FlashEngine : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(velorix::installFlashEngine());
+        ASSERT_TRUE(dir.isValid());
+    }
+
+    // A shown control of its own, 400 x 300.
+    std::unique_ptr<TFlashPlayerControl> makeControl()
+    {
+        auto control = std::make_unique<TFlashPlayerControl>();
+        control->resize(400, 300);
+        control->show();
+        return control;
+    }
+
+    QString writeMovie(const QString &name, const QByteArray &data)
+    {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size())
+            return QString();
+        return path;
+    }
+
+    QString echoMovie(Avm avm)
+    {
+        return avm == Avm::One ? writeMovie(QStringLiteral("echo1.swf"), SwfMovies::echoMovie())
+                               : testMovie("EchoMovie");
+    }
+
+    QTemporaryDir dir;
+};
+
+class FlashEngineByAvm : public FlashEngine, public ::testing::WithParamInterface<Avm>
+{
+};
+
+const QString Greeting = QStringLiteral("Привет, мир! Ёё «ъ»");
+
+TEST_F(FlashEngine, PinnedVersionStillHasTheExternalCallTemplate)
+{
+    EXPECT_EQ(velorix::FlashEngineCode::version(), QStringLiteral("0.6.0"));
+    // The page recognises external calls by this code of the engine's core;
+    // another engine version must be checked against it first.
+    int coresWithTemplate = 0;
+    for (const QString &name : velorix::FlashEngineCode::fileNames()) {
+        if (!name.startsWith(QLatin1String("core.ruffle.")))
+            continue;
+        QByteArray script;
+        ASSERT_TRUE(velorix::FlashEngineCode::readFile(name, &script));
+        EXPECT_TRUE(script.contains("new Function(`return (${e})(...arguments);`)")) << name.toStdString();
+        ++coresWithTemplate;
+    }
+    EXPECT_GE(coresWithTemplate, 1);
+
+    auto control = makeControl();
+    QSignalSpy ready(control.get(), &TFlashPlayerControl::engineReady);
+    control->warmUp();
+    ASSERT_TRUE(ready.wait(EngineWaitMs));
+    EXPECT_TRUE(control->isEngineReady());
+    EXPECT_EQ(control->engineVersion(), QStringLiteral("0.6.0"));
+}
+
+TEST_P(FlashEngineByAvm, FsCommandArrivesWithCyrillicIntact)
+{
+    auto control = makeControl();
+    CommandLog log(control.get());
+    const QString movie = GetParam() == Avm::One
+        ? writeMovie(QStringLiteral("hello.swf"), SwfMovies::fsCommandMovie(QStringLiteral("hello"), Greeting))
+        : testMovie("EchoMovie");
+    control->SetMovie(movie);
+    EXPECT_EQ(control->Movie(), movie);
+    EXPECT_EQ(control->TotalFrames(), 1);
+    EXPECT_EQ(log.next(QStringLiteral("hello")), Greeting);
+}
+
+TEST_P(FlashEngineByAvm, FlashVarsWrittenWhileRunningReachTheMovie)
+{
+    // The AVM1 echo movie sends the value alone, the AVM2 one "name=value".
+    const auto echoed = [](const QString &name, const QString &value) {
+        return GetParam() == Avm::One ? value : name + QLatin1Char('=') + value;
+    };
+    auto control = makeControl();
+    CommandLog log(control.get());
+    // The second reply is written from inside the movie's own event: its
+    // delivery must wait until that event has returned.
+    QObject::connect(control.get(), &TFlashPlayerControl::OnFSCommand, control.get(),
+                     [&](const QString &command, const QString &) {
+                         if (command == QLatin1String("echo") && log.entries.size() < 8
+                             && !control->FlashVars().contains(QLatin1String("второй")))
+                             control->SetFlashVars(QStringLiteral("reply=второй&other=x"));
+                     });
+    const QString reply = QStringLiteral("Ответ: a=b%20c+d;8а");
+    control->SetMovie(echoMovie(GetParam()));
+    control->SetFlashVars(QStringLiteral("reply=") + reply);
+
+    EXPECT_EQ(log.next(QStringLiteral("echo")), echoed(QStringLiteral("reply"), reply));
+    EXPECT_EQ(log.next(QStringLiteral("echo")), echoed(QStringLiteral("reply"), QStringLiteral("второй")));
+    bool ok = false;
+    EXPECT_EQ(control->GetVariable(QStringLiteral("other"), &ok), QStringLiteral("x"));
+    EXPECT_TRUE(ok);
+}
+
+TEST_P(FlashEngineByAvm, FlashVarsSetBeforeALoadAreItsParameters)
+{
+    auto control = makeControl();
+    CommandLog log(control.get());
+    control->SetFlashVars(QStringLiteral("reply=до загрузки&x=%41+&z=1=2"));
+    control->SetMovie(echoMovie(GetParam()));
+    if (GetParam() == Avm::One)
+        EXPECT_EQ(log.next(QStringLiteral("echo")), QStringLiteral("до загрузки"));
+    else
+        EXPECT_EQ(log.next(QStringLiteral("started")), QStringLiteral("reply=до загрузки&x=%41+&z=1=2"));
+
+    const struct
+    {
+        const char *name;
+        const char *value;
+    } variables[] = {{"reply", "до загрузки"}, {"x", "%41+"}, {"z", "1=2"}};
+    for (const auto &v : variables) {
+        bool ok = false;
+        EXPECT_EQ(control->GetVariable(QString::fromUtf8(v.name), &ok), QString::fromUtf8(v.value)) << v.name;
+        EXPECT_TRUE(ok) << v.name;
+    }
+}
+
+TEST_P(FlashEngineByAvm, GetVariableWaitsForTheMovieAndFailsForUnknownNames)
+{
+    auto control = makeControl();
+    control->SetFlashVars(QStringLiteral("Stage_width=640"));
+    control->SetMovie(echoMovie(GetParam()));
+    // Asked at once, before the page has even started.
+    bool ok = false;
+    EXPECT_EQ(control->GetVariable(QStringLiteral("Stage_width"), &ok), QStringLiteral("640"));
+    EXPECT_TRUE(ok);
+
+    ok = true;
+    EXPECT_TRUE(control->GetVariable(QStringLiteral("Stage_height"), &ok).isEmpty());
+    EXPECT_FALSE(ok);
+
+    control->SetFlashVars(QStringLiteral("Stage_height=480"));
+    EXPECT_EQ(control->GetVariable(QStringLiteral("Stage_height"), &ok), QStringLiteral("480"));
+    EXPECT_TRUE(ok);
+}
+
+INSTANTIATE_TEST_SUITE_P(, FlashEngineByAvm, ::testing::Values(Avm::One, Avm::Two), avmName);
+
+TEST_F(FlashEngine, ExternalCallsGetTheHostsAnswerWhileTheMovieWaits)
+{
+    auto control = makeControl();
+    CommandLog log(control.get());
+    QStringList requests;
+    bool readDuringCall = true;
+    const QString longAnswer = QStringLiteral("ж😀").repeated(40000) + QStringLiteral("&lt;конец");
+    QObject::connect(control.get(), &TFlashPlayerControl::OnFlashCall, control.get(),
+                     [&](const QString &request) {
+                         requests << request;
+                         // The movie is inside its call: nothing can be read from it now.
+                         bool ok = true;
+                         control->GetVariable(QStringLiteral("anything"), &ok);
+                         readDuringCall = ok;
+                         if (request.startsWith(QLatin1String("<invoke name=\"hostAsk\"")))
+                             control->SetReturnValue(QStringLiteral("<string>да</string>"));
+                         else if (request.startsWith(QLatin1String("<invoke name=\"measure\"")))
+                             control->SetReturnValue(QStringLiteral("<number>%1</number>").arg(request.size()));
+                         else
+                             control->SetReturnValue(QStringLiteral("<string>%1</string>").arg(longAnswer));
+                     });
+    control->SetMovie(testMovie("CallerMovie"));
+
+    EXPECT_EQ(log.next(QStringLiteral("callResult")), QStringLiteral("да"));
+    ASSERT_GE(requests.size(), 1);
+    EXPECT_EQ(requests.at(0),
+              QStringLiteral("<invoke name=\"hostAsk\" returntype=\"xml\"><arguments>"
+                             "<string>привет &lt;&amp;&gt;&quot;&apos;</string><number>42.5</number><true/><null/>"
+                             "<array><property id=\"0\"><number>1</number></property>"
+                             "<property id=\"1\"><string>два</string></property></array>"
+                             "<object><property id=\"k\"><string>v</string></property></object>"
+                             "</arguments></invoke>"));
+    EXPECT_FALSE(readDuringCall);
+
+    // A long argument travels whole, and the answer reaches the movie.
+    const auto measured = log.next(QStringLiteral("measureResult"));
+    ASSERT_GE(requests.size(), 2);
+    const QString expected = QStringLiteral("<invoke name=\"measure\" returntype=\"xml\"><arguments><string>")
+        + QStringLiteral("абвгд😀").repeated(15000) + QStringLiteral("</string></arguments></invoke>");
+    EXPECT_EQ(requests.at(1).size(), expected.size());
+    EXPECT_EQ(requests.at(1), expected);
+    EXPECT_EQ(measured, QString::number(requests.at(1).size()));
+    EXPECT_EQ(log.next(QStringLiteral("longAnswerLength")), QString::number(120000 + 6));
+    EXPECT_EQ(log.next(QStringLiteral("longAnswerTail")), QStringLiteral("😀<конец"));
+}
+
+TEST_F(FlashEngine, Avm1ExternalCallIsAnsweredOrGetsNull)
+{
+    const struct
+    {
+        const char *name;
+        const char *answer;   // nullptr: the handler sets nothing
+        const char *result;
+    } cases[] = {
+        {"answered", "<string>принято</string>", "принято"},
+        {"unanswered", nullptr, "null"},
+    };
+    for (const auto &c : cases) {
+        auto control = makeControl();
+        CommandLog log(control.get());
+        QStringList requests;
+        QObject::connect(control.get(), &TFlashPlayerControl::OnFlashCall, control.get(),
+                         [&](const QString &request) {
+                             requests << request;
+                             if (c.answer)
+                                 control->SetReturnValue(QString::fromUtf8(c.answer));
+                         });
+        control->SetMovie(writeMovie(QStringLiteral("call.swf"),
+                                     SwfMovies::externalCallMovie(QStringLiteral("hostAsk"), QStringLiteral("арг"))));
+        EXPECT_EQ(log.next(QStringLiteral("callResult")), QString::fromUtf8(c.result)) << c.name;
+        EXPECT_EQ(requests, QStringList{QStringLiteral("<invoke name=\"hostAsk\" returntype=\"xml\">"
+                                                       "<arguments><string>арг</string></arguments></invoke>")})
+            << c.name;
+    }
+}
+
+// Receives what the page hands to the system's browser.
+class LinkRecorder : public QObject
+{
+    Q_OBJECT
+
+public slots:
+    void open(const QUrl &url) { opened << url; }
+
+public:
+    QList<QUrl> opened;
+};
+
+TEST_F(FlashEngine, PageIsAClosedRoomAndLinksGoToTheBrowser)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    LinkRecorder links;
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &links, "open");
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &links, "open");
+    QFile secret(dir.filePath(QStringLiteral("secret.txt")));
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    secret.write("secret");
+    secret.close();
+
+    const QString probes[] = {
+        QStringLiteral("http://127.0.0.1:%1/probe").arg(server.serverPort()),
+        QUrl::fromLocalFile(secret.fileName()).toString(),
+    };
+    for (const QString &probe : probes) {
+        links.opened.clear();
+        auto control = makeControl();
+        CommandLog log(control.get());
+        control->SetFlashVars(QStringLiteral("probe=%1&link1=http://example.invalid/new"
+                                             "&link2=https://example.invalid/self&link3=javascript:alert(1)")
+                                  .arg(probe));
+        control->SetMovie(testMovie("NetMovie"));
+        EXPECT_EQ(log.next(QStringLiteral("net")), QStringLiteral("refused")) << probe.toStdString();
+        ASSERT_TRUE(log.next(QStringLiteral("done")).has_value());
+        waitUntil([&] { return links.opened.size() >= 2; }, EngineWaitMs);
+        waitUntil([] { return false; }, 300);
+        EXPECT_EQ(links.opened, (QList<QUrl>{QUrl(QStringLiteral("http://example.invalid/new")),
+                                             QUrl(QStringLiteral("https://example.invalid/self"))}))
+            << probe.toStdString();
+        // The page stayed where it was: the movie still answers.
+        bool ok = false;
+        EXPECT_EQ(control->GetVariable(QStringLiteral("probe"), &ok), probe);
+        EXPECT_TRUE(ok);
+    }
+    EXPECT_FALSE(server.hasPendingConnections());
+    EXPECT_FALSE(server.waitForNewConnection(200));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+}
+
+// A control that records the mouse hooks, as the figure viewer's does.
+class MouseControl : public TFlashPlayerControl
+{
+public:
+    struct Hit
+    {
+        QPoint pos;
+        Qt::MouseButtons buttons;
+    };
+    QList<Hit> downs;
+    QList<Hit> moves;
+
+protected:
+    void OnMouseDown(const QMouseEvent &event) override
+    {
+        downs.append({event.position().toPoint(), event.buttons()});
+    }
+    void OnMouseMove(const QMouseEvent &event) override
+    {
+        moves.append({event.position().toPoint(), event.buttons()});
+    }
+};
+
+TEST_F(FlashEngine, LeftPressAndDragReachTheMouseHooks)
+{
+    MouseControl control;
+    control.resize(400, 300);
+    control.show();
+    CommandLog log(&control);
+    control.SetMovie(testMovie("EchoMovie"));
+    ASSERT_TRUE(log.next(QStringLiteral("hello")).has_value());
+    auto *view = control.findChild<QWebEngineView *>();
+    ASSERT_NE(view, nullptr);
+    QWidget *surface = view->focusProxy();
+    ASSERT_NE(surface, nullptr);
+
+    QTest::mousePress(surface, Qt::RightButton, {}, QPoint(20, 20));
+    QTest::mouseRelease(surface, Qt::RightButton, {}, QPoint(20, 20));
+    EXPECT_TRUE(control.downs.isEmpty()) << "only the left button counts";
+
+    QTest::mousePress(surface, Qt::LeftButton, {}, QPoint(30, 40));
+    ASSERT_EQ(control.downs.size(), 1);
+    EXPECT_EQ(control.downs.at(0).pos, QPoint(30, 40));
+
+    control.moves.clear();
+    QMouseEvent drag(QEvent::MouseMove, QPointF(50, 60), surface->mapToGlobal(QPointF(50, 60)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(surface, &drag);
+    ASSERT_EQ(control.moves.size(), 1);
+    EXPECT_EQ(control.moves.at(0).pos, QPoint(50, 60));
+    EXPECT_EQ(control.moves.at(0).buttons, Qt::MouseButtons(Qt::LeftButton));
+    QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(50, 60));
+}
+
+TEST_F(FlashEngine, PausedMovieRunsNoFramesUntilResumed)
+{
+    auto control = makeControl();
+    CommandLog log(control.get());
+    control->SetFlashVars(QStringLiteral("reply=first"));
+    control->SetMovie(echoMovie(Avm::One));
+    EXPECT_TRUE(control->Playing());
+    ASSERT_EQ(log.next(QStringLiteral("echo")), QStringLiteral("first"));
+
+    control->SetPlaying(false);
+    control->SetFlashVars(QStringLiteral("reply=while paused"));
+    // The variable is set, but the frame that would echo it does not run.
+    bool ok = false;
+    EXPECT_EQ(control->GetVariable(QStringLiteral("reply"), &ok), QStringLiteral("while paused"));
+    EXPECT_FALSE(log.next(QStringLiteral("echo"), 1000).has_value());
+
+    control->SetPlaying(true);
+    EXPECT_EQ(log.next(QStringLiteral("echo")), QStringLiteral("while paused"));
+}
+
+TEST_F(FlashEngine, HiddenControlAnswersVariablesBeforeItIsShown)
+{
+    // A viewer reads the movie's stage size before it shows its window.
+    TFlashPlayerControl control;
+    control.SetFlashVars(QStringLiteral("Stage_width=640"));
+    control.SetMovie(testMovie("EchoMovie"));
+    bool ok = false;
+    EXPECT_EQ(control.GetVariable(QStringLiteral("Stage_width"), &ok), QStringLiteral("640"));
+    EXPECT_TRUE(ok);
+    EXPECT_FALSE(control.isVisible());
+}
+
+TEST_F(FlashEngine, ReplyRightAfterANewLoadReachesTheNewMovie)
+{
+    auto control = makeControl();
+    CommandLog log(control.get());
+    control->SetMovie(testMovie("EchoMovie"));
+    ASSERT_TRUE(log.next(QStringLiteral("hello")).has_value());
+    // The first movie's callbacks must not be taken for the second's.
+    control->SetMovie(testMovie("EchoMovie"));
+    control->SetFlashVars(QStringLiteral("reply=to the second"));
+    ASSERT_TRUE(log.next(QStringLiteral("hello")).has_value());
+    EXPECT_EQ(log.next(QStringLiteral("echo")), QStringLiteral("reply=to the second"));
+}
+
+} // namespace
+
+#include "test_flash_control_engine.moc"

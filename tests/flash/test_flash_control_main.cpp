@@ -1,0 +1,17 @@
+#include "FlashPlayerControl.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+// The control's scheme must be registered before the application exists.
+// Listing the tests needs no application (and no display).
+int main(int argc, char **argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    if (::testing::GTEST_FLAG(list_tests))
+        return RUN_ALL_TESTS();
+    velorix::TFlashPlayerControl::registerUrlScheme();
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
