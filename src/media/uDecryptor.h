@@ -1,0 +1,118 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+class QBuffer;
+
+/// The content decoder: reads a media file, decides by a test that depends on
+/// the media type whether the content is usable as stored, and otherwise
+/// deciphers it.
+///
+/// Media files may be stored scrambled: no header, no marker, the same length
+/// as the plain content, the byte at offset j XORed with Key[(j + 1) mod L]
+/// (L the key length, the key indexed from 0). Scrambling and deciphering are
+/// the same operation. A scrambled file is recognised only by failing the
+/// validity test of its type:
+///
+/// | TypeName  | Result                                                       |
+/// |-----------|--------------------------------------------------------------|
+/// | "swf"     | as stored when it is a movie with frames; else deciphered    |
+/// |           | when that is one; else nothing                               |
+/// | "jpg"     | as stored when a JPEG header parses from its first byte (an  |
+/// |           | empty file counts, nothing is parsed); else deciphered when  |
+/// |           | the header of that parses; else nothing                      |
+/// | "avi"     | nothing, for every file                                      |
+/// | any other | as stored: there is no test for it                           |
+///
+/// The type is compared exactly, case included ("SWF" is "any other").
+/// The Flash test is the native SWF reader's (no player is started); the
+/// picture test is libjpeg's header parser.
+///
+/// Paths may use "\" and "/" as separators. A decoder may be confined to a
+/// source folder and a target folder (setSourceRoot(), setTargetRoot()):
+/// then a path that does not lie strictly below its folder, after "." and
+/// ".." components are resolved, or that leads outside it through a link, is
+/// refused before anything is opened; so a file name that came from outside
+/// cannot make it read or write elsewhere. A folder that is itself reached
+/// through a link is fine.
+///
+/// Neither operation raises; a failure gives nothing or false, and
+/// errorString() says why. One decoder may serve any number of operations.
+class TDecryptor
+{
+public:
+    /// The key used whenever a caller passes an empty one: the byte 0xA5.
+    static QByteArray DefaultKey();
+
+    /// Empty key and type, empty content, confined to no folder.
+    TDecryptor();
+    ~TDecryptor();
+
+    TDecryptor(const TDecryptor &) = delete;
+    TDecryptor &operator=(const TDecryptor &) = delete;
+
+    /// Only files strictly below `folder` may be read. An empty text lifts
+    /// the restriction.
+    void setSourceRoot(const QString &folder);
+    QString sourceRoot() const { return m_sourceRoot; }
+    /// Only files strictly below `folder` may be written. An empty text lifts
+    /// the restriction.
+    void setTargetRoot(const QString &folder);
+    QString targetRoot() const { return m_targetRoot; }
+
+    /// Reads the file `fileName` and returns its decoded content in a buffer
+    /// that is open for reading and positioned at 0. The caller owns the
+    /// buffer; it does not depend on the decoder and outlives it. An empty
+    /// `key` means DefaultKey().
+    /// Returns nullptr and sets errorString() when the file is missing, is
+    /// not a regular file, cannot be read, lies outside the source folder or
+    /// fails the test of its type both as stored and deciphered.
+    std::unique_ptr<QBuffer> Decode(const QString &fileName, const QByteArray &key, const QString &typeName);
+
+    /// Decodes `sourceFile` as Decode() does and writes the result to
+    /// `targetFile`, creating it or replacing it whole. The copy is written to
+    /// a temporary file beside the target and renamed into place, so a failed
+    /// decode or write leaves any earlier target as it was and no partial
+    /// file behind. The target's folder must exist; none is created.
+    /// Returns false and sets errorString() when decoding fails, the target
+    /// lies outside the target folder, is a folder, is read-only (its owner
+    /// has no write permission) or cannot be written.
+    bool DecodeToFile(const QString &sourceFile, const QString &targetFile, const QByteArray &key,
+                      const QString &typeName);
+
+    /// Why the last operation failed; empty after a success.
+    QString errorString() const { return m_errorString; }
+
+    /// XORs `size` bytes at `data` in place with the repeating `key` as the
+    /// scrambled layout prescribes: byte j with key[(j + 1) mod L], j counted
+    /// from `data`. An empty key means DefaultKey(). Applying it twice
+    /// restores the bytes.
+    static void Decipher(char *data, qsizetype size, const QByteArray &key);
+    static void Decipher(QByteArray &content, const QByteArray &key);
+
+    /// True when `content` is a sound Flash movie with at least one frame.
+    static bool IsSwf(const QByteArray &content);
+    /// True when a JPEG header (dimensions, colour space) parses from the
+    /// first byte of `content`; the picture data is not decoded. Empty
+    /// content passes: there is nothing to parse.
+    static bool IsJpg(const QByteArray &content);
+    /// Videos cannot be checked from memory: always false.
+    static bool IsAvi(const QByteArray &content);
+    /// The test of `typeName`: IsSwf for "swf", IsJpg for "jpg", false for
+    /// "avi", true for any other type.
+    static bool IsValid(const QByteArray &content, const QString &typeName);
+
+private:
+    bool decodeContent(const QString &fileName, const QByteArray &key, const QString &typeName);
+    bool fail(const QString &reason);
+
+    QByteArray m_key;
+    QString m_typeName;
+    QByteArray m_content;
+    QString m_sourceRoot;
+    QString m_targetRoot;
+    QString m_errorString;
+};
