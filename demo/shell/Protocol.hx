@@ -56,6 +56,73 @@ class Protocol {
 		return login != null && login.isComplete() ? loginArgument(login) : "0";
 	}
 
+	/**
+		"addTestResult" argument: chapter;section;test number;score;user
+		id;note. The host wants exactly six fields and drops an empty last
+		one: the note is never empty.
+	**/
+	public static function resultArgument(result:TestResult, userId:Int):String {
+		var q = result.quiz;
+		return [Std.string(q.chapter), Std.string(q.section), Std.string(q.number), Std.string(result.score()), Std.string(userId),
+			cleanField(result.note())].join(";");
+	}
+
+	/** "getUserResults" and "deleteUser" argument: the user id. */
+	public static function userIdArgument(id:Int):String {
+		return Std.string(id);
+	}
+
+	/** "setPassword" argument: user id;new password. */
+	public static function passwordArgument(userId:Int, password:String):String {
+		return userId + ";" + cleanField(password);
+	}
+
+	/**
+		"open_file" argument: file name, media type and object name joined by
+		single blanks. Null when the entry cannot travel that way.
+	**/
+	public static function openArgument(item:MediaItem):Null<String> {
+		return item.isSendable() ? [item.fileName, item.type, item.objectName].join(" ") : null;
+	}
+
+	/**
+		"save_file" argument: a first field the host does not read (here the
+		number of objects), then file name;media type;object name for each.
+		Null when there is nothing to send or an entry cannot travel.
+	**/
+	public static function saveArgument(items:Array<MediaItem>):Null<String> {
+		if (items == null || items.length == 0)
+			return null;
+		var fields = [Std.string(items.length)];
+		for (item in items) {
+			if (!item.isSendable())
+				return null;
+			fields.push(item.fileName);
+			fields.push(item.type);
+			fields.push(item.objectName);
+		}
+		return fields.join(";");
+	}
+
+	/**
+		"save_test_to_html" argument: file name|report. Null when the host
+		would cut or move it: a "|" or '"' anywhere, or a file name that is
+		no bare name.
+	**/
+	public static function reportArgument(fileName:String, report:String):Null<String> {
+		if (fileName == "" || fileName == "." || fileName == "..")
+			return null;
+		for (c in ["|", '"', "/", "\\", ":"])
+			if (fileName.indexOf(c) >= 0)
+				return null;
+		return printArgument(report) == null ? null : fileName + "|" + report;
+	}
+
+	/** "print_test_result" argument: the report itself; null when it holds a '"' or "|". */
+	public static function printArgument(report:String):Null<String> {
+		return report.indexOf('"') >= 0 || report.indexOf("|") >= 0 ? null : report;
+	}
+
 	/** Why the login cannot be sent yet, or null when it can. */
 	public static function loginProblem(login:Login):Null<String> {
 		return login.isComplete() ? null : Texts.FILL_LOGIN;
@@ -65,7 +132,30 @@ class Protocol {
 	public static function registrationProblem(r:Registration):Null<String> {
 		if (r.name == "" || r.surname == "" || r.classLetter == "" || r.password == "")
 			return Texts.FILL_ALL;
+		// The host makes "8<letter>/<surname> <first name>" a folder: a name
+		// must stay one level of it.
+		for (part in [r.name, r.surname])
+			if (part == "." || part == ".." || part.indexOf("/") >= 0 || part.indexOf("\\") >= 0)
+				return Texts.BAD_NAME;
 		if (r.password != r.passwordAgain)
+			return Texts.PASSWORDS_DIFFER;
+		return null;
+	}
+
+	/**
+		Why a password change cannot be sent, or null when it can. The
+		current password is checked here, against the login of this session:
+		the host takes a new password for any id without asking.
+	**/
+	public static function passwordChangeProblem(current:Null<Login>, typedCurrent:String, password:String,
+			again:String):Null<String> {
+		if (current == null)
+			return Texts.LOG_IN_FIRST;
+		if (cleanField(typedCurrent) != current.password)
+			return Texts.WRONG_CURRENT_PASSWORD;
+		if (cleanField(password) == "")
+			return Texts.FILL_NEW_PASSWORD;
+		if (cleanField(password) != cleanField(again))
 			return Texts.PASSWORDS_DIFFER;
 		return null;
 	}
@@ -97,6 +187,49 @@ class Protocol {
 					return NoRememberedLogin;
 				var f = value.split(";");
 				return f.length == 4 ? RememberedLogin(new Login(f[0], f[1], f[2], f[3])) : Unreadable(name, value);
+			case "UsersData":
+				if (value == "nil")
+					return NoUsers;
+				if (value == "nety_basi")
+					return NoDatabase(GetUsersData);
+				var users = [];
+				for (row in value.split(";")) {
+					var user = UserEntry.parse(row);
+					if (user == null)
+						return Unreadable(name, value);
+					users.push(user);
+				}
+				return UsersList(users);
+			case "UserResults":
+				if (value == "nil")
+					return NoResults;
+				if (value == "nety_basi")
+					return NoDatabase(GetUserResults);
+				var rows = [];
+				for (text in value.split(";")) {
+					var row = ResultRow.parse(text);
+					if (row == null)
+						return Unreadable(name, value);
+					rows.push(row);
+				}
+				return Results(rows);
+			case "ResultAdded":
+				return switch (value) {
+					case "true": ResultStored;
+					case "false": ResultRefused;
+					case "nety_basi": NoDatabase(AddTestResult);
+					default: Unreadable(name, value);
+				}
+			case "UserDeleted":
+				return switch (value) {
+					case "true": UserRemoved;
+					case "false": RemovalRefused;
+					case "nety_basi": NoDatabase(DeleteUser);
+					default: Unreadable(name, value);
+				}
+			case "UsersFiles":
+				// Labels are file names: only the name's blanks are trimmed.
+				return Files(FileEntry.parseList(rawValue == null ? "" : rawValue));
 			case "exit":
 				return value == "true" ? ExitRequested : Ignored(name, value);
 			default:
@@ -124,6 +257,35 @@ class Protocol {
 			}
 		}
 		return name + "=" + value;
+	}
+
+	/**
+		A command as it may be shown on screen: passwords hidden, a report
+		only named by its size.
+	**/
+	public static function displayCommand(command:Command, argument:String):String {
+		var hide = switch (command) {
+			case ValidateUser, AddUser, AppExit: 3;
+			case SetPassword: 1;
+			default: -1;
+		}
+		var shown = argument;
+		if (hide >= 0) {
+			var f = argument.split(";");
+			if (f.length > hide) {
+				f[hide] = HIDDEN;
+				shown = f.join(";");
+			}
+		}
+		switch (command) {
+			case SaveTestToHtml:
+				var bar = argument.indexOf("|");
+				shown = (bar < 0 ? "" : argument.substr(0, bar + 1)) + Texts.reportOfSize(argument.length - bar - 1);
+			case PrintTestResult:
+				shown = Texts.reportOfSize(argument.length);
+			default:
+		}
+		return shown == "" ? (command : String) : command + " " + shown;
 	}
 
 	public static function isDecimal(text:String):Bool {

@@ -14,6 +14,24 @@ enum Reply {
 	RememberedLogin(login:Login);
 	/** "askedLogin = nil": nothing remembered. */
 	NoRememberedLogin;
+	/** "UsersData=<list>": every registered user. */
+	UsersList(users:Array<UserEntry>);
+	/** "UsersData=nil": nobody is registered (or the host failed to read). */
+	NoUsers;
+	/** "UserResults=<list>": the results of the user asked for. */
+	Results(rows:Array<ResultRow>);
+	/** "UserResults=nil": no results yet (or the host failed to read). */
+	NoResults;
+	/** "ResultAdded=true". */
+	ResultStored;
+	/** "ResultAdded=false". */
+	ResultRefused;
+	/** "UserDeleted=true". */
+	UserRemoved;
+	/** "UserDeleted=false". */
+	RemovalRefused;
+	/** "UsersFiles=<labels>": the files of the personal folder. */
+	Files(files:Array<FileEntry>);
 	/** "exit=true": the user closed the window. */
 	ExitRequested;
 	/** A reply to one of our commands that the shell cannot read. */

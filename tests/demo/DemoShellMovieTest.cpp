@@ -204,7 +204,10 @@ TEST_F(DemoShellMovie, CodeCarriesTheCallbackAndTheCommandsItSends)
     for (const Tag &t : s_movie.tags)
         if (t.code == kTagDoAbc || t.code == kTagDoAbc2)
             code.insert(code.end(), t.data.begin(), t.data.end());
-    for (const char *name : {"SetVariable", "flash.system", "fscommand", "askLogin", "validateUser", "addUser", "app_exit"})
+    for (const char *name : {"SetVariable", "flash.system", "fscommand", "askLogin", "validateUser", "addUser",
+                             "getUsersData", "clearUserData", "getUserResults", "addTestResult", "deleteUser",
+                             "setPassword", "open_file", "save_file", "save_test_to_html", "print_test_result",
+                             "getUsersFiles", "app_exit"})
         EXPECT_TRUE(contains(code, name)) << name;
 }
 

@@ -10,7 +10,11 @@
 
 namespace {
 
-const std::set<std::string> kHostCommands = {"validateUser", "addUser", "askLogin", "app_exit"};
+// The commands of the host's protocol that the shell sends ("debug" it does not).
+const std::set<std::string> kHostCommands = {
+    "askLogin", "addUser", "validateUser", "getUsersData", "clearUserData", "getUserResults", "addTestResult",
+    "deleteUser", "setPassword", "open_file", "save_file", "save_test_to_html", "print_test_result",
+    "getUsersFiles", "app_exit"};
 
 // Removes // and /* */ comments; string literals stay as they are.
 std::string withoutComments(const std::string &s)
@@ -111,7 +115,9 @@ TEST(DemoShellSources, CheckerFindsUnknownAndMisspeltCommands)
     } cases[] = {
         {R"(flash.Lib.fscommand("validateUser", a);)", {}},
         {R"(flash.Lib.fscommand("ValidateUser", a);)", {"ValidateUser"}},
-        {R"(Lib.fscommand("getUsersData");)", {"getUsersData"}},
+        {R"(Lib.fscommand("getUserData");)", {"getUserData"}},
+        {R"(Lib.fscommand("save_test_to_html", r);)", {}},
+        {R"(var c = "Open_File";)", {"Open_File"}},
         {R"(untyped __global__["flash.system.fscommand"]("addUser ", x);)", {"addUser "}},
         {"// Lib.fscommand(\"bogus\", a);\n/* fscommand(\"other\") */", {}},
         {R"(function send(command:Command, a:String) { flash.Lib.fscommand(command, a); })", {}},

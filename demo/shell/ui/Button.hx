@@ -12,6 +12,8 @@ enum ButtonStyle {
 	Secondary;
 	/** White outline, for the dark header. */
 	OnDark;
+	/** Green: a right answer. */
+	Right;
 }
 
 /** A push button: a drawn Sprite with a centred label. */
@@ -23,7 +25,7 @@ class Button extends Sprite {
 	var hovered = false;
 	var onClick:Void->Void;
 
-	public function new(text:String, width:Float, height:Float, style:ButtonStyle, onClick:Void->Void) {
+	public function new(text:String, width:Float, height:Float, style:ButtonStyle, onClick:Void->Void, fontSize:Int = 15) {
 		super();
 		this.style = style;
 		this.w = width;
@@ -34,7 +36,7 @@ class Button extends Sprite {
 		mouseChildren = false;
 
 		caption = new TextField();
-		caption.defaultTextFormat = Theme.format(15, 0, true, TextFormatAlign.CENTER);
+		caption.defaultTextFormat = Theme.format(fontSize, 0, true, TextFormatAlign.CENTER);
 		caption.selectable = false;
 		caption.mouseEnabled = false;
 		caption.width = width;
@@ -55,9 +57,31 @@ class Button extends Sprite {
 		redraw();
 	}
 
+	/** False: drawn faded, and clicks do nothing. */
+	public var enabled(default, set):Bool = true;
+
 	/** Runs the button's action, as a mouse click does. */
 	public function click():Void {
-		onClick();
+		if (enabled)
+			onClick();
+	}
+
+	public function setStyle(style:ButtonStyle):Void {
+		this.style = style;
+		redraw();
+	}
+
+	public function setText(text:String):Void {
+		caption.text = text;
+		caption.y = Math.round((h - caption.height) / 2);
+	}
+
+	function set_enabled(value:Bool):Bool {
+		enabled = value;
+		buttonMode = value;
+		useHandCursor = value;
+		alpha = value ? 1.0 : 0.45;
+		return value;
 	}
 
 	function redraw():Void {
@@ -71,6 +95,9 @@ class Button extends Sprite {
 				text = 0xFFFFFF;
 			case Danger:
 				fill = hovered ? Theme.DANGER_HOVER : Theme.DANGER;
+				text = 0xFFFFFF;
+			case Right:
+				fill = hovered ? Theme.RIGHT_HOVER : Theme.RIGHT;
 				text = 0xFFFFFF;
 			case Secondary:
 				fill = hovered ? Theme.INFO_BACK : 0xFFFFFF;

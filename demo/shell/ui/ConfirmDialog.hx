@@ -1,17 +1,22 @@
 package ui;
 
 import flash.display.Sprite;
+import flash.text.TextField;
 import flash.text.TextFormatAlign;
 
-/** "End the program?" over a dimmed screen; answers through two callbacks. */
+/** A yes/no question over a dimmed screen ("end the program?", "delete this user?"). */
 class ConfirmDialog extends Sprite {
-	static inline var BOX_W = 380;
-	static inline var BOX_H = 184;
+	static inline var BOX_W = 420;
+	static inline var BOX_H = 200;
+
+	var title:TextField;
+	var text:TextField;
+	var onYes:Void->Void;
 
 	public var yes(default, null):Button;
 	public var no(default, null):Button;
 
-	public function new(onYes:Void->Void, onNo:Void->Void) {
+	public function new() {
 		super();
 		// The dimmed layer also takes every click meant for the screen below.
 		graphics.beginFill(0x000000, 0.45);
@@ -29,22 +34,44 @@ class ConfirmDialog extends Sprite {
 		box.graphics.endFill();
 		addChild(box);
 
-		var title = Theme.label(Texts.CONFIRM_TITLE, 18, Theme.INK, true);
+		title = Theme.label("", 18, Theme.INK, true);
 		title.x = 28;
 		title.y = 24;
 		box.addChild(title);
-		var text = Theme.paragraph(Texts.CONFIRM_TEXT, BOX_W - 56, 15, Theme.MUTED, TextFormatAlign.LEFT);
+		text = Theme.paragraph("", BOX_W - 56, 15, Theme.MUTED, TextFormatAlign.LEFT);
 		text.x = 28;
 		text.y = 62;
 		box.addChild(text);
 
-		yes = new Button(Texts.CONFIRM_YES, 150, 38, Danger, onYes);
+		yes = new Button("", 150, 38, Danger, answerYes);
 		yes.x = BOX_W - 28 - 150;
 		yes.y = BOX_H - 28 - 38;
 		box.addChild(yes);
-		no = new Button(Texts.CONFIRM_NO, 150, 38, Secondary, onNo);
+		no = new Button(Texts.CONFIRM_NO, 150, 38, Secondary, close);
 		no.x = yes.x - 12 - 150;
 		no.y = yes.y;
 		box.addChild(no);
+		visible = false;
+	}
+
+	/** Shows the question; onYes runs when it is answered with yes. */
+	public function ask(titleText:String, question:String, yesText:String, onYes:Void->Void):Void {
+		title.text = titleText;
+		text.text = question;
+		yes.setText(yesText);
+		this.onYes = onYes;
+		visible = true;
+	}
+
+	public function close():Void {
+		visible = false;
+		onYes = null;
+	}
+
+	function answerYes():Void {
+		var action = onYes;
+		close();
+		if (action != null)
+			action();
 	}
 }

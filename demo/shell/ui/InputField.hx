@@ -40,6 +40,15 @@ class InputField extends Sprite {
 		addChild(field);
 	}
 
+	/**
+		A first name or surname: besides what no field may hold, no folder
+		separator, since the host makes a folder of the name.
+	**/
+	public function forName():InputField {
+		field.restrict = NAME_CHARACTERS + "/\\\\";
+		return this;
+	}
+
 	/** Accept a single Cyrillic letter only. */
 	public function forClassLetter():InputField {
 		field.maxChars = 1;

@@ -13,8 +13,8 @@ class LoginForm extends Sprite {
 
 	public function new(width:Float, onSubmit:Void->Void) {
 		super();
-		surname = add(new InputField(Texts.SURNAME, width), 0);
-		firstName = add(new InputField(Texts.NAME, width), 1);
+		surname = add(new InputField(Texts.SURNAME, width).forName(), 0);
+		firstName = add(new InputField(Texts.NAME, width).forName(), 1);
 		classLetter = add(new InputField(Texts.CLASS_LETTER_LOGIN, 60).forClassLetter(), 2);
 		password = add(new InputField(Texts.PASSWORD, width, true), 3);
 		// Off until asked for: school computers are shared, and a remembered

@@ -6,7 +6,17 @@ typedef ShellActions = {
 	var selectTab:Int->Void;
 	var logIn:Void->Void;
 	var register:Void->Void;
-	var otherUser:Void->Void;
-	var confirmExit:Void->Void;
-	var cancelExit:Void->Void;
+	var selectPage:Int->Void;
+	var logOut:Void->Void;
+	var changePassword:Void->Void;
+	var finishTest:Array<Int>->Void;
+	var saveReport:Void->Void;
+	var printReport:Void->Void;
+	var refreshResults:Void->Void;
+	var openMedia:Void->Void;
+	var saveMedia:Void->Void;
+	var saveAllMedia:Void->Void;
+	var refreshFiles:Void->Void;
+	var refreshUsers:Void->Void;
+	var removeUser:Void->Void;
 }

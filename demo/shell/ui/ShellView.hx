@@ -3,30 +3,37 @@ package ui;
 import flash.display.GradientType;
 import flash.display.Sprite;
 import flash.geom.Matrix;
+import flash.text.TextField;
+import flash.text.TextFormatAlign;
 
 /**
-	The whole screen at 800 × 595: header with the title and the exit
-	button, a centred card with the login and registration forms (or the
-	greeting), the status line under it, and the exit confirmation on top.
-	Only shows things; Shell decides what.
+	The whole screen at 800 × 595: header with the title, the user and the
+	exit button; a centred card with the login and registration forms, or,
+	once logged in, a wider card with the user's pages; the status line under
+	it, and questions on top. Only shows things; Shell decides what.
 **/
 class ShellView extends Sprite {
 	static inline var HEADER_H = 70;
 	static inline var CARD_W = 400;
-	static inline var CARD_Y = 90;
-	static inline var CARD_H = 420;
+	static inline var WORK_W = 720;
+	static inline var CARD_Y = 86;
+	static inline var CARD_H = 414;
 	static inline var PAD = 32;
 	static inline var CONTENT_Y = 84;
 
 	public var login(default, null):LoginForm;
 	public var registration(default, null):RegistrationForm;
-	public var welcome(default, null):WelcomePanel;
 	public var tabs(default, null):Tabs;
+	public var workspace(default, null):Workspace;
 	public var status(default, null):StatusBar;
 	public var confirm(default, null):ConfirmDialog;
 	public var exit(default, null):Button;
 
-	public function new(actions:ShellActions) {
+	var loginCard:Sprite;
+	var workCard:Sprite;
+	var user:TextField;
+
+	public function new(actions:ShellActions, quiz:Quiz, mediaItems:Array<MediaItem>) {
 		super();
 		drawPage();
 
@@ -34,60 +41,73 @@ class ShellView extends Sprite {
 		exit.x = Theme.WIDTH - PAD - 110;
 		exit.y = Math.round((HEADER_H - 34) / 2);
 		addChild(exit);
+		user = Theme.paragraph("", 300, 13, Theme.HEADER_MUTED, TextFormatAlign.RIGHT);
+		user.x = exit.x - 16 - 300;
+		user.y = Math.round((HEADER_H - 18) / 2);
+		addChild(user);
 
-		var card = new Sprite();
-		card.x = Math.round((Theme.WIDTH - CARD_W) / 2);
-		card.y = CARD_Y;
-		card.graphics.beginFill(0x1F4E79, 0.10);
-		card.graphics.drawRoundRect(0, 5, CARD_W, CARD_H, 18, 18);
-		card.graphics.endFill();
-		card.graphics.beginFill(Theme.CARD);
-		card.graphics.drawRoundRect(0, 0, CARD_W, CARD_H, 18, 18);
-		card.graphics.endFill();
-		addChild(card);
-
+		loginCard = card(CARD_W);
 		var inner = CARD_W - 2 * PAD;
 		tabs = new Tabs([Texts.TAB_LOGIN, Texts.TAB_REGISTER], inner, actions.selectTab);
 		tabs.x = PAD;
 		tabs.y = 24;
-		card.addChild(tabs);
-
+		loginCard.addChild(tabs);
 		login = new LoginForm(inner, actions.logIn);
 		registration = new RegistrationForm(inner, actions.register);
-		welcome = new WelcomePanel(inner, actions.otherUser);
-		for (panel in [(login : Sprite), registration, welcome]) {
+		for (panel in [(login : Sprite), registration]) {
 			panel.x = PAD;
 			panel.y = CONTENT_Y;
-			card.addChild(panel);
+			loginCard.addChild(panel);
 		}
+
+		workCard = card(WORK_W);
+		workspace = new Workspace(WORK_W - 2 * PAD, quiz, mediaItems, actions);
+		workspace.x = PAD;
+		workspace.y = 24;
+		workCard.addChild(workspace);
 
 		status = new StatusBar(600);
 		status.x = Math.round((Theme.WIDTH - 600) / 2);
-		status.y = CARD_Y + CARD_H + 12;
+		status.y = CARD_Y + CARD_H + 10;
 		addChild(status);
 
-		confirm = new ConfirmDialog(actions.confirmExit, actions.cancelExit);
-		confirm.visible = false;
+		confirm = new ConfirmDialog();
 		addChild(confirm);
 
 		showForm(0);
 	}
 
-	/** 0: login form, 1: registration form. */
+	/** Logged out: 0 the login form, 1 the registration form. */
 	public function showForm(index:Int):Void {
-		tabs.visible = true;
+		loginCard.visible = true;
+		workCard.visible = false;
+		user.text = "";
 		tabs.select(index);
 		login.visible = index == 0;
 		registration.visible = index == 1;
-		welcome.visible = false;
 	}
 
-	public function showWelcome(name:String, surname:String, classLabel:String):Void {
-		welcome.show(name, surname, classLabel);
-		tabs.visible = false;
-		login.visible = false;
-		registration.visible = false;
-		welcome.visible = true;
+	/** Logged in: the user's pages, starting with the greeting. */
+	public function showWorkspace(name:String, surname:String, classLabel:String):Void {
+		loginCard.visible = false;
+		workCard.visible = true;
+		user.text = surname + " " + name + (classLabel == "" ? "" : ", " + classLabel);
+		workspace.profile.show(name, surname, classLabel);
+		workspace.showPage(Workspace.PROFILE);
+	}
+
+	function card(width:Float):Sprite {
+		var c = new Sprite();
+		c.x = Math.round((Theme.WIDTH - width) / 2);
+		c.y = CARD_Y;
+		c.graphics.beginFill(0x1F4E79, 0.10);
+		c.graphics.drawRoundRect(0, 5, width, CARD_H, 18, 18);
+		c.graphics.endFill();
+		c.graphics.beginFill(Theme.CARD);
+		c.graphics.drawRoundRect(0, 0, width, CARD_H, 18, 18);
+		c.graphics.endFill();
+		addChild(c);
+		return c;
 	}
 
 	function drawPage():Void {

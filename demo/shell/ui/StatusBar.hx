@@ -10,13 +10,14 @@ enum StatusKind {
 	Error;
 }
 
-/** The message line under the card, and the last reply in small print. */
+/** The message line under the card, and in small print the last command sent and the last reply. */
 class StatusBar extends Sprite {
 	static inline var MIN_HEIGHT = 34;
-	static inline var REPLY_LENGTH = 110;
+	static inline var LINE_LENGTH = 100;
 
 	var w:Float;
 	var message:TextField;
+	var command:TextField;
 	var reply:TextField;
 
 	public function new(width:Float) {
@@ -25,7 +26,9 @@ class StatusBar extends Sprite {
 		message = Theme.paragraph("", width - 24, 13, Theme.INFO_TEXT, TextFormatAlign.CENTER);
 		message.x = 12;
 		addChild(message);
-		reply = Theme.paragraph("", width, 11, Theme.MUTED, TextFormatAlign.CENTER);
+		command = line(width);
+		addChild(command);
+		reply = line(width);
 		addChild(reply);
 	}
 
@@ -47,12 +50,35 @@ class StatusBar extends Sprite {
 		graphics.beginFill(back);
 		graphics.drawRoundRect(0, 0, w, h, 10, 10);
 		graphics.endFill();
-		reply.y = h + 4;
+		command.y = h + 3;
+		reply.y = h + 17;
+	}
+
+	/** Shows a command as sent (passwords hidden by the caller), shortened to one line. */
+	public function showCommand(text:String):Void {
+		command.text = Texts.COMMAND_PREFIX + oneLine(text);
+		reply.text = "";
 	}
 
 	/** Shows a reply as it came, shortened to one line. */
 	public function showReply(text:String):Void {
-		var line = text.length > REPLY_LENGTH ? text.substr(0, REPLY_LENGTH - 1) + "…" : text;
-		reply.text = Texts.REPLY_PREFIX + line;
+		reply.text = Texts.REPLY_PREFIX + oneLine(text);
+	}
+
+	// One line of small print, cut at the bar's edge.
+	static function line(width:Float):TextField {
+		var t = new TextField();
+		t.defaultTextFormat = Theme.format(11, Theme.MUTED, false, TextFormatAlign.CENTER);
+		t.selectable = false;
+		t.mouseEnabled = false;
+		t.multiline = false;
+		t.wordWrap = false;
+		t.width = width;
+		t.height = 16;
+		return t;
+	}
+
+	static function oneLine(text:String):String {
+		return text.length > LINE_LENGTH ? text.substr(0, LINE_LENGTH - 1) + "…" : text;
 	}
 }

@@ -6,7 +6,7 @@ import flash.text.TextField;
 import flash.text.TextFieldAutoSize;
 import flash.text.TextFormatAlign;
 
-/** A two-segment switch between the login and the registration form. */
+/** A segmented switch: one segment per form or page, one of them selected. */
 class Tabs extends Sprite {
 	var w:Float;
 	var captions:Array<TextField> = [];
@@ -14,7 +14,7 @@ class Tabs extends Sprite {
 
 	public var selected(default, null):Int = 0;
 
-	public function new(labels:Array<String>, width:Float, onSelect:Int->Void) {
+	public function new(labels:Array<String>, width:Float, onSelect:Int->Void, fontSize:Int = 15) {
 		super();
 		this.w = width;
 		this.onSelect = onSelect;
@@ -24,7 +24,7 @@ class Tabs extends Sprite {
 		var segment = width / labels.length;
 		for (i in 0...labels.length) {
 			var t = new TextField();
-			t.defaultTextFormat = Theme.format(15, Theme.MUTED, true, TextFormatAlign.CENTER);
+			t.defaultTextFormat = Theme.format(fontSize, Theme.MUTED, true, TextFormatAlign.CENTER);
 			t.selectable = false;
 			t.mouseEnabled = false;
 			t.width = segment;

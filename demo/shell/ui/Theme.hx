@@ -26,6 +26,11 @@ class Theme {
 	public static inline var ACCENT_HOVER = 0x24588F;
 	public static inline var DANGER = 0xC0392B;
 	public static inline var DANGER_HOVER = 0x9E2E22;
+	public static inline var RIGHT = 0x2E8B47;
+	public static inline var RIGHT_HOVER = 0x226B36;
+	public static inline var ROW_ALT = 0xF6F8FB;
+	public static inline var ROW_SELECTED = 0xD6E6F7;
+	public static inline var LINE = 0xDCE3EB;
 	public static inline var FIELD_BORDER = 0x9DB0C4;
 	public static inline var FIELD_FOCUS = 0x2E6DB4;
 
