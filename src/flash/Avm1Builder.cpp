@@ -1,22 +1,14 @@
 #include "Avm1Builder.h"
+#include "LittleEndian.h"
 
 #include "Avm1Op.h"
 
 #include <cstring>
 
+using velorix::appendU16;
+using velorix::appendU32;
+
 namespace {
-
-void appendU16(QByteArray &out, quint32 value)
-{
-    out.append(char(value & 0xff));
-    out.append(char((value >> 8) & 0xff));
-}
-
-void appendU32(QByteArray &out, quint32 value)
-{
-    for (int i = 0; i < 4; ++i)
-        out.append(char((value >> (8 * i)) & 0xff));
-}
 
 /// NUL-terminated UTF-8; a NUL inside the text ends the string there.
 void appendString(QByteArray &out, const QString &text)

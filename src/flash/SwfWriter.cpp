@@ -1,4 +1,5 @@
 #include "SwfWriter.h"
+#include "LittleEndian.h"
 
 #include "SwfMovie.h"
 
@@ -8,19 +9,10 @@
 #include <algorithm>
 #include <cmath>
 
+using velorix::appendU16;
+using velorix::appendU32;
+
 namespace {
-
-void appendU16(QByteArray &out, quint32 value)
-{
-    out.append(char(value & 0xff));
-    out.append(char((value >> 8) & 0xff));
-}
-
-void appendU32(QByteArray &out, quint32 value)
-{
-    for (int i = 0; i < 4; ++i)
-        out.append(char((value >> (8 * i)) & 0xff));
-}
 
 int signedBitsNeeded(qint32 value)
 {

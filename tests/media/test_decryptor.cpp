@@ -1,3 +1,4 @@
+#include <Privileges.h>
 #include "uDecryptor.h"
 
 #include "SwfMovies.h"
@@ -26,6 +27,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+using velorix::test::withoutPrivileges;
 
 namespace {
 
@@ -121,24 +124,6 @@ std::optional<QByteArray> decode(TDecryptor &decoder, const QString &path, const
     return stream->data();
 }
 
-// Runs `body` as a user the permission bits apply to. As root they are not
-// enforced, so the body runs in a child that drops to "nobody"; its verdict
-// comes back as the exit status.
-bool withoutPrivileges(const std::function<bool()> &body)
-{
-    if (geteuid() != 0)
-        return body();
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (setgid(65534) != 0 || setuid(65534) != 0)
-            _exit(3);
-        _exit(body() ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 // ---------------------------------------------------------------------------
 // The XOR itself

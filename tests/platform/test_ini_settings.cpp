@@ -1,3 +1,4 @@
+#include <Privileges.h>
 #include "IniSettings.h"
 
 #include <QDir>
@@ -14,27 +15,10 @@
 
 using velorix::IniSettings;
 
+using velorix::test::withoutPrivileges;
+
 namespace {
 
-constexpr uid_t kNobody = 65534;
-
-// Runs `body` as a user to whom permission bits apply. As root they do not,
-// so the body runs in a child that drops to "nobody"; its verdict comes back
-// as the exit status.
-bool withoutPrivileges(const std::function<bool()> &body)
-{
-    if (geteuid() != 0)
-        return body();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (setgid(kNobody) != 0 || setuid(kNobody) != 0)
-            _exit(3);
-        _exit(body() ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 QByteArray readFile(const QString &path)
 {

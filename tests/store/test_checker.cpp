@@ -1,3 +1,4 @@
+#include <Privileges.h>
 #include "StoreTestSupport.h"
 
 #include <Acs2File.h>
@@ -15,6 +16,8 @@
 using namespace velorix;
 using namespace velorix::test;
 
+using velorix::test::withoutPrivileges;
+
 namespace {
 
 const QStringList kTables{QStringLiteral("users"), QStringLiteral("results")};
@@ -26,23 +29,6 @@ void writeFile(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
-// Runs `body` as a user without write access to files it does not own. As
-// root, permission bits are not enforced, so the body runs in a child that
-// drops to "nobody"; its verdict comes back as the exit status.
-bool withoutPrivileges(const std::function<bool()> &body)
-{
-    if (geteuid() != 0)
-        return body();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (setgid(65534) != 0 || setuid(65534) != 0)
-            _exit(3);
-        _exit(body() ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 } // namespace
 
