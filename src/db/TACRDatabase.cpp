@@ -129,18 +129,22 @@ void TACRDatabase::open(bool create)
             // Writes the first page, and with it the salt.
             ExecuteDirect(QStringLiteral("PRAGMA application_id=1094931250"));
         } else {
-            // Prove the password now, not at the first later statement.
-            sqlite3_stmt *stmt = nullptr;
-            int vrc = sqlite3_prepare_v2(m_db, "SELECT count(*) FROM sqlite_master", -1, &stmt, nullptr);
-            if (vrc == SQLITE_OK)
-                vrc = sqlite3_step(stmt);
-            sqlite3_finalize(stmt);
+            // Prove the password now, not at the first later statement: taking
+            // the file's lock reads and authenticates the first page.
+            int vrc = SQLITE_OK;
+            if (Exclusive && !sqlite3_db_readonly(m_db, "main")) {
+                vrc = sqlite3_exec(m_db, "BEGIN EXCLUSIVE; COMMIT", nullptr, nullptr, nullptr);
+            } else {
+                sqlite3_stmt *stmt = nullptr;
+                vrc = sqlite3_prepare_v2(m_db, "SELECT count(*) FROM sqlite_master", -1, &stmt, nullptr);
+                if (vrc == SQLITE_OK)
+                    vrc = sqlite3_step(stmt);
+                sqlite3_finalize(stmt);
+            }
             if ((vrc & 0xff) == SQLITE_NOTADB)
                 throw EngineError(
                     QStringLiteral("The file %1 cannot be opened with this password.").arg(path), vrc);
             check(vrc, QStringLiteral("Cannot read %1").arg(path));
-            if (Exclusive && !sqlite3_db_readonly(m_db, "main"))
-                ExecuteDirect(QStringLiteral("BEGIN EXCLUSIVE; COMMIT"));
         }
     } catch (...) {
         close();
