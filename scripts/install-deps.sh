@@ -11,8 +11,9 @@ APT_PACKAGES=(
   qt6-multimedia-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libjpeg62-turbo-dev zlib1g-dev liblzma-dev
-  xvfb xauth openbox x11-utils
+  xvfb xauth openbox x11-utils libxcb1-dev
   haxe
+  poppler-utils
 )
 
 # Node.js and npm only fetch pinned sources; any installed copy will do.

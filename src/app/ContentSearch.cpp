@@ -1,0 +1,51 @@
+#include "ContentSearch.h"
+
+#include "VolumeSource.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+
+namespace velorix {
+
+namespace {
+
+QString withSlash(const QString &path)
+{
+    return path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\'))
+               ? path
+               : path + QLatin1Char('/');
+}
+
+} // namespace
+
+QString FindContentCD(const VolumeSource &volumes)
+{
+    QList<Volume> list = volumes.volumes();
+    std::sort(list.begin(), list.end(), [](const Volume &a, const Volume &b) {
+        return QString::compare(a.rootPath, b.rootPath, Qt::CaseInsensitive) < 0;
+    });
+
+    QString result;
+    // No early exit: the last qualifying volume wins, as the highest drive
+    // letter always has.
+    for (const Volume &volume : list) {
+        if (!volume.isCd || !volume.ready || volume.rootPath.isEmpty())
+            continue;
+        const QString root = withSlash(volume.rootPath);
+        if (QFileInfo(root + QLatin1String("start.swf")).isFile())
+            result = root;
+    }
+    return result;
+}
+
+QString contentDirFor(const QString &installMode, const QString &appDir,
+                      const VolumeSource &volumes)
+{
+    if (installMode != QLatin1String("CD"))
+        return appDir;
+    const QString disc = FindContentCD(volumes);
+    return disc.isEmpty() ? appDir : disc;
+}
+
+} // namespace velorix

@@ -1,0 +1,217 @@
+#include "FileCommands.h"
+
+#include "CommandDispatcher.h"
+#include "CommandSupport.h"
+#include "LoginState.h"
+#include "Messenger.h"
+#include "PlayerSet.h"
+#include "ReportPrinter.h"
+#include "SharedState.h"
+
+#include <uDecryptor.h>
+#include <uMediaTypes.h>
+#include <uMisc.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+#include <cmath>
+
+namespace {
+Q_LOGGING_CATEGORY(lcFileCommands, "velorix.command")
+}
+
+namespace velorix {
+
+using namespace commands;
+
+namespace {
+
+bool holdsSeparator(const QString &text)
+{
+    return text.contains(QLatin1Char('/')) || text.contains(QLatin1Char('\\'));
+}
+
+// The text after the name's last "." (empty without one), as the decoder's type.
+QString extensionOf(const QString &fileName)
+{
+    const QString name = localPath(fileName);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0 || dot < name.lastIndexOf(QLatin1Char('/')))
+        return QString();
+    return name.mid(dot + 1);
+}
+
+} // namespace
+
+FileCommands::FileCommands(CommandDispatcher &dispatcher, const LoginState &login,
+                           const ShellCommandServices &services)
+    : m_dispatcher(dispatcher)
+    , m_login(login)
+    , m_services(services)
+{
+    const struct
+    {
+        const char *name;
+        void (FileCommands::*run)(const Command &);
+    } table[] = {
+        {"open_file", &FileCommands::openFile},
+        {"save_file", &FileCommands::saveFile},
+        {"save_test_to_html", &FileCommands::saveTestToHtml},
+        {"print_test_result", &FileCommands::printTestResult},
+        {"getUsersFiles", &FileCommands::getUsersFiles},
+    };
+    for (const auto &entry : table) {
+        const auto run = entry.run;
+        m_dispatcher.registerCommand(QString::fromLatin1(entry.name),
+                                     [this, run](const Command &command) { (this->*run)(command); });
+    }
+}
+
+QString FileCommands::appDir() const
+{
+    return m_dispatcher.state().AppDir;
+}
+
+void FileCommands::openFile(const Command &command)
+{
+    const QStringList f = fields(command.argument, QLatin1Char(' '));
+    // Without a media type there is nothing to open.
+    if (f.size() < 2)
+        return;
+    const QString &fileName = f.at(0);
+    const QString &mediaType = f.at(1);
+    // Words after the third are not used: an object name is one word.
+    const QString objectName = f.value(2);
+
+    int result = PlayerSet::NoViewer;
+    // A "browse" name is an address for the system, not a file in a folder.
+    if (mediaType != QLatin1String("browse") && leavesFolder(fileName, false)) {
+        result = PlayerSet::CannotPlay;
+    } else if (m_services.players) {
+        try {
+            result = m_services.players->Open(fileName, mediaType, objectName,
+                                              m_login.CurrentUserFolderName);
+        } catch (...) {
+            result = PlayerSet::ViewerFailed;
+        }
+    }
+
+    Messenger &messenger = m_dispatcher.messenger();
+    switch (result) {
+    case PlayerSet::Opened:
+        break;
+    case PlayerSet::NoViewer:
+        messenger.warning(QStringLiteral("Нет такого типа медиаобъектов."));
+        break;
+    case PlayerSet::CannotPlay:
+        messenger.warning(QStringLiteral("Невозможно проиграть файл."));
+        break;
+    default:
+        messenger.error(QStringLiteral("Ошибка при создании формы плеера. Переустановка "
+                                       "приложения может решить данную проблему."));
+        break;
+    }
+}
+
+void FileCommands::saveFile(const Command &command)
+{
+    const TMediaObjects &media = mediaOf(command);
+    const QString contentDir = m_dispatcher.state().ContentDir;
+    const QString &folderName = m_login.CurrentUserFolderName;
+    const QString personal = personalFolder(appDir(), folderName);
+
+    const QStringList f = fields(command.argument, QLatin1Char(';'));
+    // The first field is not used; the nearest whole number of triples follow.
+    const int triples = int(std::lround((f.size() - 1) / 3.0));
+    TDecryptor decoder;
+    bool success = true;
+    for (int i = 0; i < triples; ++i) {
+        // A triple that lacks a field ends the command silently; earlier copies stay.
+        if (3 * i + 3 >= f.size())
+            return;
+        const QString &fileName = f.at(3 * i + 1);
+        const QString &mediaType = f.at(3 * i + 2);
+        const QString &objectName = f.at(3 * i + 3);
+
+        const QString folder = media.TypeFolder(mediaType);
+        const QString title = media.TypeTitle(mediaType);
+        // A type outside the catalogue has an empty folder code.
+        if (folder == QLatin1String("data\\\\")) {
+            m_dispatcher.messenger().warning(QStringLiteral("Формат сообщения неверен."));
+            return;
+        }
+        const QString typeFolder = localPath(contentDir + folder);
+        const QString source = typeFolder + localPath(fileName);
+        const QString copyName = title + QLatin1Char('_') + objectName + QLatin1Char('.') + fileName.right(3);
+        if (leavesFolder(fileName, false) || holdsSeparator(copyName)
+            || !QFileInfo::exists(source)) {
+            success = false;
+            continue;
+        }
+        if (personal.isEmpty() || !ensurePersonalFolder(appDir(), folderName)) {
+            success = false;
+            continue;
+        }
+        decoder.setSourceRoot(typeFolder);
+        decoder.setTargetRoot(personal);
+        if (!decoder.DecodeToFile(source, personal + QLatin1Char('/') + copyName, QByteArray(),
+                                  extensionOf(fileName))) {
+            qCWarning(lcFileCommands).noquote() << "not copied:" << decoder.errorString();
+            success = false;
+        }
+    }
+    if (success)
+        m_dispatcher.messenger().information(
+            QStringLiteral("Файлы успешно скопированы в Вашу личную директорию."));
+    else
+        m_dispatcher.messenger().warning(QStringLiteral("Не все файлы были удачно скопированы."));
+}
+
+void FileCommands::saveTestToHtml(const Command &command)
+{
+    const QStringList f = fields(command.argument, QLatin1Char('|'));
+    // Text after a second "|" is not part of the report.
+    const bool saved = f.size() >= 2 && !leavesFolder(f.at(0), true)
+                       && ensurePersonalFolder(appDir(), m_login.CurrentUserFolderName)
+                       && writeReportFile(personalFolder(appDir(), m_login.CurrentUserFolderName),
+                                          f.at(0), f.at(1));
+    if (saved)
+        m_dispatcher.messenger().plain(
+            QStringLiteral("Результаты теста были успешно сохранены в Вашу личную папку."));
+    else
+        m_dispatcher.messenger().plain(QStringLiteral("Не удалось сохранить результаты теста."));
+}
+
+void FileCommands::printTestResult(const Command &command)
+{
+    const QString folder = personalFolder(appDir(), m_login.CurrentUserFolderName);
+    const QString scratch = QStringLiteral("tmp.html");
+    if (!ensurePersonalFolder(appDir(), m_login.CurrentUserFolderName)
+        || !writeReportFile(folder, scratch, command.argument)) {
+        qCWarning(lcFileCommands) << "print scratch file not written";
+        return;
+    }
+    // The scratch file stays for the printer to read after this command.
+    if (m_services.printer)
+        m_services.printer->printLater(folder + QLatin1Char('/') + scratch);
+}
+
+void FileCommands::getUsersFiles(const Command &command)
+{
+    const TMediaObjects &media = mediaOf(command);
+    const QString folder = personalFolder(appDir(), m_login.CurrentUserFolderName);
+    QStringList labels;
+    if (!folder.isEmpty()) {
+        // Hidden and system entries too; folders add nothing; the file system's order.
+        const QFileInfoList entries = QDir(folder).entryInfoList(
+            QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+        const TitleLookup lookup = [&media](const QString &title) { return media.TitleToType(title); };
+        for (const QFileInfo &entry : entries)
+            labels << FileLabel(entry.fileName(), lookup);
+    }
+    sendReply(m_dispatcher.replies(), QStringLiteral("UsersFiles=") + labels.join(QLatin1Char(';')));
+}
+
+} // namespace velorix

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+namespace velorix {
+
+class DesktopShortcuts;
+class PlayerSet;
+class ReportPrinter;
+class ShellWindow;
+
+/// What the course shell's commands reach beyond the dispatcher. Every
+/// pointer may be null: the command that needs it then does without (no
+/// shortcut, nothing printed, nothing opened, no window to close). The
+/// objects must outlive the commands.
+struct ShellCommandServices
+{
+    /// The settings file: "askLogin" reads the remembered login from it,
+    /// "app_exit" writes it. Empty: no settings file.
+    QString settingsPath;
+    DesktopShortcuts *shortcuts = nullptr;
+    ShellWindow *window = nullptr;
+    PlayerSet *players = nullptr;
+    ReportPrinter *printer = nullptr;
+};
+
+} // namespace velorix

@@ -1,0 +1,56 @@
+#include "ShellStartupUi.h"
+
+#include "MainFrm.h"
+#include "SplashFrm.h"
+
+#include <QApplication>
+
+namespace velorix {
+
+ShellStartupUi::ShellStartupUi(Messenger &messenger, CommandObjectsFactory createObjects)
+    : m_messenger(messenger)
+    , m_createObjects(std::move(createObjects))
+{
+}
+
+ShellStartupUi::~ShellStartupUi() = default;
+
+void ShellStartupUi::showSplash()
+{
+    m_splash = std::make_unique<TSplashForm>();
+    m_splash->show();
+    m_splash->repaint();
+    // Once, so the picture is on screen before the slow steps.
+    QCoreApplication::processEvents();
+}
+
+void ShellStartupUi::createShellWindow(const SharedState &state)
+{
+    m_shell = std::make_unique<TMainForm>(state, m_messenger, m_createObjects);
+    // The engine page starts now and gets ready while the splash is shown.
+    m_shell->warmUpPlayer();
+}
+
+void ShellStartupUi::waitForSplash()
+{
+    while (m_splash && !m_splash->splashTimeOver())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+void ShellStartupUi::closeSplash()
+{
+    if (!m_splash)
+        return;
+    m_splash->hide();
+    m_splash.reset();
+}
+
+int ShellStartupUi::runMessageLoop()
+{
+    m_shell->show();
+    m_shell->raise();
+    m_shell->activateWindow();
+    return QApplication::exec();
+}
+
+} // namespace velorix

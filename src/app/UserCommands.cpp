@@ -1,0 +1,353 @@
+#include "UserCommands.h"
+
+#include "CommandDispatcher.h"
+#include "CommandSupport.h"
+#include "LoginState.h"
+#include "Messenger.h"
+#include "SharedState.h"
+#include "ShellWindow.h"
+
+#include <DesktopShortcuts.h>
+#include <IniSettings.h>
+#include <uCrypto.h>
+#include <uDBTransaction.h>
+#include <uMisc.h>
+
+#include <QLoggingCategory>
+
+namespace {
+Q_LOGGING_CATEGORY(lcUserCommands, "velorix.command")
+}
+
+namespace velorix {
+
+using namespace commands;
+
+namespace {
+
+const QString kNetyBasi = QStringLiteral("nety_basi");
+const QString kFalse = QStringLiteral("false");
+const QString kNil = QStringLiteral("nil");
+const QString kUserSettings = QStringLiteral("UserSettings");
+const QString kGeneralSettings = QStringLiteral("GeneralSettings");
+// Written together and deleted together, in this order.
+const QString kLoginKeys[] = {QStringLiteral("LastSurname"), QStringLiteral("LastName"),
+                              QStringLiteral("LastClass"), QStringLiteral("LastPassword")};
+
+bool storeFailed(const QString &reply)
+{
+    return reply == kNil || reply == kFalse;
+}
+
+// The window closes on every path out of "app_exit", also when the settings
+// could not be written or raised.
+class CloseAtEnd
+{
+public:
+    explicit CloseAtEnd(ShellWindow *window) : m_window(window) {}
+    ~CloseAtEnd()
+    {
+        if (m_window)
+            m_window->closeShellWindow();
+    }
+    CloseAtEnd(const CloseAtEnd &) = delete;
+    CloseAtEnd &operator=(const CloseAtEnd &) = delete;
+
+private:
+    ShellWindow *m_window;
+};
+
+} // namespace
+
+UserCommands::UserCommands(CommandDispatcher &dispatcher, LoginState &login,
+                           const ShellCommandServices &services)
+    : m_dispatcher(dispatcher)
+    , m_login(login)
+    , m_services(services)
+{
+    const struct
+    {
+        const char *name;
+        void (UserCommands::*run)(const Command &);
+    } table[] = {
+        {"debug", &UserCommands::debug},
+        {"askLogin", &UserCommands::askLogin},
+        {"addUser", &UserCommands::addUser},
+        {"validateUser", &UserCommands::validateUser},
+        {"getUsersData", &UserCommands::getUsersData},
+        {"clearUserData", &UserCommands::clearUserData},
+        {"getUserResults", &UserCommands::getUserResults},
+        {"addTestResult", &UserCommands::addTestResult},
+        {"deleteUser", &UserCommands::deleteUser},
+        {"setPassword", &UserCommands::setPassword},
+        {"app_exit", &UserCommands::appExit},
+    };
+    for (const auto &entry : table) {
+        const auto run = entry.run;
+        m_dispatcher.registerCommand(QString::fromLatin1(entry.name),
+                                     [this, run](const Command &command) { (this->*run)(command); });
+    }
+}
+
+void UserCommands::reply(const QString &text)
+{
+    sendReply(m_dispatcher.replies(), text);
+}
+
+TDBTransaction *UserCommands::database(const Command &command, const QString &prefix,
+                                       const QString &failure)
+{
+    if (!m_dispatcher.state().DatabaseAvailable) {
+        reply(prefix + kNetyBasi);
+        return nullptr;
+    }
+    TDBTransaction *transaction = transactionOf(command);
+    if (!transaction)
+        reply(prefix + failure);
+    return transaction;
+}
+
+void UserCommands::debug(const Command &command)
+{
+    m_dispatcher.messenger().plain(command.argument);
+}
+
+void UserCommands::askLogin(const Command &command)
+{
+    const QString nobody = QStringLiteral("askedLogin = nil");
+    if (m_services.settingsPath.isEmpty()) {
+        reply(nobody);
+        return;
+    }
+    IniSettings settings(m_services.settingsPath);
+    if (!settings.load()) {
+        qCWarning(lcUserCommands).noquote() << "settings file not read:" << settings.errorString();
+        reply(nobody);
+        return;
+    }
+    for (const QString &key : kLoginKeys) {
+        if (!settings.contains(kUserSettings, key)) {
+            reply(nobody);
+            return;
+        }
+    }
+    const QString cipherKey = cipherKeyOf(command);
+    QStringList login;
+    for (const QString &key : kLoginKeys)
+        login << DecryptString(settings.value(kUserSettings, key), cipherKey);
+    reply(QStringLiteral("askedLogin=") + login.join(QLatin1Char(';')));
+}
+
+void UserCommands::addUser(const Command &command)
+{
+    const QString prefix = QStringLiteral("registred=");
+    TDBTransaction *transaction = database(command, prefix, kFalse);
+    if (!transaction)
+        return;
+    const QStringList f = fields(command.argument, QLatin1Char(';'));
+    if (f.size() < 5) {
+        reply(prefix + kFalse);
+        return;
+    }
+    const QString &firstName = f.at(0);
+    const QString &surname = f.at(1);
+    // The store keeps the letter's first character only; the folder, the link
+    // and a later login must name the same class.
+    const QString classLetter = f.at(2).left(1);
+    // A name that would put the folder elsewhere is refused before anything is stored.
+    if (classLetter.isEmpty() || PupilNameEscapesRoot(surname, firstName, classLetter)) {
+        reply(prefix + kFalse);
+        return;
+    }
+
+    const QString record = QStringList{firstName,
+                                       QStringLiteral("Батькович"),
+                                       surname,
+                                       QStringLiteral("1.1.2001"),
+                                       firstName,
+                                       f.at(3),
+                                       f.at(2),
+                                       QStringLiteral("true"),
+                                       QStringLiteral("true"),
+                                       QStringLiteral("8"),
+                                       QStringLiteral("0")}
+                               .join(QLatin1Char(';'));
+    QString result;
+    transaction->AddUser(record, result);
+    bool isId = false;
+    const int id = result.toInt(&isId);
+    if (!isId || id <= 0) { // "false" or "isalready"
+        reply(prefix + kFalse);
+        return;
+    }
+
+    const QString pupil = surname + QLatin1Char(' ') + firstName;
+    const QString folderName = QStringLiteral("8") + classLetter + QLatin1Char('\\') + pupil;
+    CreateUserFolder(personalRoot(m_dispatcher.state().AppDir), folderName);
+    if (f.at(4) == QLatin1String("1") && m_services.shortcuts) {
+        m_services.shortcuts->CreateDesktopShortcut(personalRoot(m_dispatcher.state().AppDir)
+                                                    + QStringLiteral("8") + classLetter
+                                                    + QLatin1Char('/') + pupil);
+    }
+    // While user 1 is logged in, registering pupils keeps user 1 logged in.
+    if (m_login.CurrentUserId != 1) {
+        m_login.CurrentUserId = id;
+        m_login.CurrentUserFolderName = folderName;
+    }
+    reply(prefix + result);
+}
+
+void UserCommands::validateUser(const Command &command)
+{
+    const QString prefix = QStringLiteral("validated=");
+    TDBTransaction *transaction = database(command, prefix, kFalse);
+    if (!transaction)
+        return;
+    QString record;
+    transaction->ValidateUser(command.argument, record);
+    const QStringList f = fields(record, QLatin1Char(';'));
+    bool isId = false;
+    const int id = f.value(0).toInt(&isId);
+    if (storeFailed(record) || f.size() < 14 || !isId) {
+        reply(prefix + kFalse);
+        return;
+    }
+    m_login.CurrentUserId = id;
+    const QString user = f.at(3) + QLatin1Char(' ') + f.at(1);
+    // A privileged user belongs to no class.
+    m_login.CurrentUserFolderName = f.at(13) == QLatin1String("1")
+                                        ? user
+                                        : f.at(8) + f.at(9) + QLatin1Char('/') + user;
+    reply(prefix + record);
+}
+
+void UserCommands::getUsersData(const Command &command)
+{
+    const QString prefix = QStringLiteral("UsersData=");
+    TDBTransaction *transaction = database(command, prefix, kNil);
+    if (!transaction)
+        return;
+    QString list;
+    transaction->GetUsersData(list);
+    reply(prefix + (storeFailed(list) ? kNil : list));
+}
+
+void UserCommands::clearUserData(const Command &)
+{
+    if (!m_dispatcher.state().DatabaseAvailable)
+        return;
+    m_login = LoginState();
+}
+
+void UserCommands::getUserResults(const Command &command)
+{
+    const QString prefix = QStringLiteral("UserResults=");
+    TDBTransaction *transaction = database(command, prefix, kNil);
+    if (!transaction)
+        return;
+    QString list;
+    transaction->GetUserResults(command.argument, list);
+    reply(prefix + (storeFailed(list) ? kNil : list));
+}
+
+void UserCommands::addTestResult(const Command &command)
+{
+    const QString prefix = QStringLiteral("ResultAdded=");
+    TDBTransaction *transaction = database(command, prefix, kFalse);
+    if (!transaction)
+        return;
+    QString result;
+    transaction->AddTestResult(command.argument, result);
+    reply(prefix + (storeFailed(result) ? kFalse : QStringLiteral("true")));
+}
+
+void UserCommands::deleteUser(const Command &command)
+{
+    const QString prefix = QStringLiteral("UserDeleted=");
+    TDBTransaction *transaction = database(command, prefix, kFalse);
+    if (!transaction)
+        return;
+    // The record names the folder and the link that go with the user.
+    QString record;
+    transaction->ValidateUser(command.argument, record);
+    const QStringList f = fields(record, QLatin1Char(';'));
+    if (storeFailed(record) || f.size() < 10) {
+        reply(prefix + kFalse);
+        return;
+    }
+    QString result;
+    transaction->DeleteUser(command.argument, result);
+    if (result == kFalse) {
+        reply(prefix + kFalse);
+        return;
+    }
+
+    const QString user = f.at(3) + QLatin1Char(' ') + f.at(1);
+    const QString classFolder = f.at(8) + f.at(9);
+    // Without class number and letter the two separators meet, which names
+    // the folder of a user without a class.
+    const QString folderName = classFolder.isEmpty() ? user : classFolder + QLatin1Char('/') + user;
+    const QString root = personalRoot(m_dispatcher.state().AppDir);
+    if (FolderNameEscapesRoot(folderName)) {
+        // Never made by a registration; nothing of the user's lies there.
+        qCWarning(lcUserCommands) << "user" << f.at(0) << "has no personal folder inside the root";
+    } else {
+        // Raises when the folder resists: the command ends without a reply
+        // and the link stays, as the removal did not finish.
+        DeleteFolderTree(root + folderName, root);
+    }
+    if (m_services.shortcuts)
+        m_services.shortcuts->DeleteDesktopShortcut(user);
+    reply(prefix + QStringLiteral("true"));
+}
+
+void UserCommands::setPassword(const Command &command)
+{
+    if (!m_dispatcher.state().DatabaseAvailable)
+        return;
+    if (TDBTransaction *transaction = transactionOf(command)) {
+        QString ignored;
+        transaction->SetPassword(command.argument, ignored);
+    }
+}
+
+void UserCommands::appExit(const Command &command)
+{
+    const CloseAtEnd close(m_services.window);
+    writeExitSettings(command);
+}
+
+void UserCommands::writeExitSettings(const Command &command)
+{
+    if (m_services.settingsPath.isEmpty())
+        return;
+    IniSettings settings(m_services.settingsPath);
+    // A file that exists but cannot be read is not replaced by what little
+    // this command knows: its other settings would be lost.
+    if (!settings.load()) {
+        qCWarning(lcUserCommands).noquote() << "settings file not read, left as it is:"
+                                            << settings.errorString();
+        return;
+    }
+    if (command.argument == QLatin1String("0")) {
+        for (const QString &key : kLoginKeys)
+            settings.remove(kUserSettings, key);
+    } else {
+        const QStringList f = fields(command.argument, QLatin1Char(';'));
+        // Half a login is not remembered; the one before stays.
+        if (f.size() >= 4) {
+            const QString cipherKey = cipherKeyOf(command);
+            for (int i = 0; i < 4; ++i)
+                settings.setValue(kUserSettings, kLoginKeys[i], EncryptString(f.at(i), cipherKey));
+        }
+    }
+    if (m_services.window) {
+        const QSize size = m_services.window->outerSize();
+        settings.setValue(kGeneralSettings, QStringLiteral("FWid"), QString::number(size.width()));
+        settings.setValue(kGeneralSettings, QStringLiteral("FHei"), QString::number(size.height()));
+    }
+    if (!settings.save())
+        qCWarning(lcUserCommands).noquote() << "settings file not written:" << settings.errorString();
+}
+
+} // namespace velorix

@@ -1,0 +1,58 @@
+// The Velorix host: plays the course shell start.swf of its installation (the
+// working directory) and serves the shell's commands.
+#include "CatalogueMovieCheck.h"
+#include "IniSettings.h"
+#include "LockFileInstanceGuard.h"
+#include "MessageBoxMessenger.h"
+#include "MountedVolumes.h"
+#include "ShellCommandObjects.h"
+#include "ShellStartupUi.h"
+#include "Startup.h"
+#include "StoreDatabaseCheck.h"
+#include "SystemInstallMode.h"
+
+#include <FlashPlayerControl.h>
+
+#include <QApplication>
+#include <QLoggingCategory>
+
+int main(int argc, char *argv[])
+{
+    using namespace velorix;
+
+    // Must precede the application object.
+    TFlashPlayerControl::registerUrlScheme();
+    QApplication app(argc, argv);
+
+    // The database password and cipher key may come from the settings file;
+    // an absent or unreadable file leaves the store's defaults.
+    IniSettings settings(IniSettings::defaultPath());
+    if (!settings.load())
+        qWarning().noquote() << "velorix: settings file not read:" << settings.errorString();
+    MessageBoxMessenger messenger;
+    LockFileInstanceGuard guard;
+    SystemInstallMode installMode;
+    MountedVolumes volumes;
+    ShellStartupUi ui(messenger, ShellCommandObjects::factory(settings));
+
+    StartupServices services;
+    services.installEngine = [] {
+        QString reason;
+        const bool ok = installFlashEngine(&reason);
+        if (!ok)
+            qWarning().noquote() << "velorix: Flash engine not installed:" << reason;
+        return ok;
+    };
+    services.guard = &guard;
+    services.installMode = &installMode;
+    services.volumes = &volumes;
+    services.messenger = &messenger;
+    services.ui = &ui;
+    services.createChecker = [&settings](const SharedState &state) {
+        return std::make_unique<StoreDatabaseCheck>(state, settings);
+    };
+    services.createCatalogue = [] { return std::make_unique<CatalogueMovieCheck>(); };
+
+    Startup startup(services);
+    return startup.run();
+}

@@ -1,0 +1,238 @@
+// The host executable serving a course shell end to end, on the Xvfb display:
+// a movie of our own registers a pupil, logs in, stores a result, reads it
+// back, checks each reply inside the running movie, and ends the program.
+
+#include <Avm1Builder.h>
+#include <Avm1Op.h>
+#include <IniSettings.h>
+#include <Settings.h>
+#include <StoreConfig.h>
+#include <SwfMovie.h>
+#include <SwfWriter.h>
+#include <uCrypto.h>
+#include <uDBTransaction.h>
+#include <uTables.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace velorix;
+
+constexpr int kTimeoutMs = 90000;
+const QString kFsCommand = QStringLiteral("FSCommand:");
+
+// One exchange of the script: the command, and how its reply must read.
+struct Exchange
+{
+    QString command;
+    QString argument;
+    QString replyVariable;
+    QString expected;
+    bool prefixOnly = false; ///< the reply must start with `expected`
+};
+
+// An AVM1 course shell that runs `script` one exchange at a time: it sends a
+// command, waits until the reply variable is set, then reports
+// fscommand("ok_" + variable) or ("bad_" + variable) and goes on; at the end
+// it sends `lastCommand` and stops asking.
+QByteArray scriptMovie(const QList<Exchange> &script, const QString &lastCommand, const QString &lastArgument)
+{
+    Avm1Builder a;
+    const Avm1Builder::Label end = a.newLabel();
+    const auto stepIs = [&a](int state, Avm1Builder::Label next) {
+        a.pushString(QStringLiteral("step"));
+        a.op(Avm1Op::GetVariable);
+        a.push(state == 0 ? Avm1Value::undefined() : Avm1Value::integer(state));
+        a.op(Avm1Op::StrictEquals);
+        a.op(Avm1Op::Not);
+        a.branchIfTrue(next);
+    };
+    const auto goTo = [&a, end](int state) {
+        a.push({Avm1Value::string(QStringLiteral("step")), Avm1Value::integer(state)});
+        a.op(Avm1Op::SetVariable);
+        a.jump(end);
+    };
+
+    int state = 0;
+    for (const Exchange &e : script) {
+        Avm1Builder::Label next = a.newLabel();
+        stepIs(state, next);
+        a.getUrl(kFsCommand + e.command, e.argument);
+        goTo(state + 1);
+        a.bind(next);
+
+        next = a.newLabel();
+        stepIs(state + 1, next);
+        a.pushString(e.replyVariable);
+        a.op(Avm1Op::GetVariable);
+        a.push(Avm1Value::undefined());
+        a.op(Avm1Op::StrictEquals);
+        a.branchIfTrue(next);
+        const Avm1Builder::Label ok = a.newLabel();
+        const Avm1Builder::Label reported = a.newLabel();
+        if (e.prefixOnly) {
+            // reply.indexOf(expected) === 0
+            a.push({Avm1Value::string(e.expected), Avm1Value::integer(1)});
+            a.pushString(e.replyVariable);
+            a.op(Avm1Op::GetVariable);
+            a.pushString(QStringLiteral("indexOf"));
+            a.op(Avm1Op::CallMethod);
+            a.push(Avm1Value::integer(0));
+        } else {
+            a.pushString(e.replyVariable);
+            a.op(Avm1Op::GetVariable);
+            a.pushString(e.expected);
+        }
+        a.op(Avm1Op::StrictEquals);
+        a.branchIfTrue(ok);
+        a.getUrl(kFsCommand + QStringLiteral("bad_") + e.replyVariable, QString());
+        a.jump(reported);
+        a.bind(ok);
+        a.getUrl(kFsCommand + QStringLiteral("ok_") + e.replyVariable, QString());
+        a.bind(reported);
+        goTo(state + 2);
+        a.bind(next);
+        state += 2;
+    }
+    const Avm1Builder::Label done = a.newLabel();
+    stepIs(state, done);
+    a.getUrl(kFsCommand + lastCommand, lastArgument);
+    goTo(state + 1);
+    a.bind(done);
+    a.bind(end);
+
+    Avm1Builder loop;
+    loop.gotoFrame(0);
+    loop.op(Avm1Op::Play);
+
+    SwfWriter writer(8);
+    writer.setFileAttributes(SwfFileAttribute::UseNetwork);
+    writer.setFrameSize(800, 595);
+    writer.setFrameRate(24);
+    writer.setBackgroundColor(0xffffff);
+    writer.addDoAction(a.code());
+    writer.showFrame();
+    writer.addDoAction(loop.code());
+    writer.showFrame();
+    return writer.toByteArray();
+}
+
+class CommandsHostTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const QDir dir(install.path());
+        dir.mkpath(QStringLiteral("database"));
+        dir.mkpath(QStringLiteral("folders"));
+        CreateUserDatabase(StoreConfig::forAppDir(install.path(), MemorySettings()));
+        // The settings file lies beside the executable: a copy of it here
+        // keeps the test's settings out of the build tree.
+        host = dir.filePath(QStringLiteral("velorix"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VELORIX_HOST_PATH), host));
+        QFile::setPermissions(host, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QDir(home.path()).mkpath(QStringLiteral("Desktop"));
+        QDir(home.path()).mkpath(QStringLiteral(".config"));
+    }
+
+    void writeMovie(const QByteArray &movie)
+    {
+        QFile file(QDir(install.path()).filePath(QStringLiteral("start.swf")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(movie);
+    }
+
+    void start()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TMPDIR"), temp.path());
+        env.insert(QStringLiteral("XDG_CONFIG_DIRS"), temp.path());
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("velorix.command.debug=true"));
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(install.path());
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(host, {});
+    }
+
+    void TearDown() override
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(10000);
+        }
+    }
+
+    QString log()
+    {
+        m_log += QString::fromUtf8(process.readAll());
+        return m_log;
+    }
+
+    QTemporaryDir install;
+    QTemporaryDir temp;
+    QTemporaryDir home;
+    QString host;
+    QProcess process;
+
+private:
+    QString m_log;
+};
+
+TEST_F(CommandsHostTest, ACourseShellRegistersLogsInStoresAResultAndEndsTheProgram)
+{
+    const QString login = QStringLiteral("Петров;Иван;а;секрет");
+    writeMovie(scriptMovie(
+        {
+            {"addUser", "Иван;Петров;а;секрет;1", "registred", "1"},
+            {"validateUser", login, "validated", "1;Иван;Батькович;Петров;1.1.2001;true;Иван;", true},
+            {"addTestResult", "1;2;3;70;1;демо", "ResultAdded", "true"},
+            {"getUserResults", "1", "UserResults", "1/2/3/70/70/70/1/демо"},
+        },
+        QStringLiteral("app_exit"), login));
+    start();
+
+    ASSERT_TRUE(process.waitForFinished(kTimeoutMs)) << "the program did not end:\n" << log().toStdString();
+    const QString output = log();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0) << output.toStdString();
+    for (const char *variable : {"registred", "validated", "ResultAdded", "UserResults"}) {
+        SCOPED_TRACE(variable);
+        EXPECT_TRUE(output.contains(QStringLiteral("fscommand ok_%1").arg(QLatin1String(variable))))
+            << output.toStdString();
+    }
+    EXPECT_FALSE(output.contains(QStringLiteral("fscommand bad_"))) << output.toStdString();
+
+    // What the commands left behind.
+    EXPECT_TRUE(QFileInfo(install.filePath(QStringLiteral("folders/8а/Петров Иван"))).isDir());
+    EXPECT_TRUE(QFileInfo::exists(home.filePath(QStringLiteral("Desktop/Велорикс Петров Иван.desktop"))));
+    IniSettings settings(install.filePath(QStringLiteral("velorix.ini")));
+    ASSERT_TRUE(settings.load());
+    EXPECT_EQ(settings.value(QStringLiteral("UserSettings"), QStringLiteral("LastSurname")),
+              EncryptString(QStringLiteral("Петров"), QStringLiteral("ALPHA_MASK")));
+    EXPECT_EQ(DecryptString(settings.value(QStringLiteral("UserSettings"), QStringLiteral("LastPassword")),
+                            QStringLiteral("ALPHA_MASK")),
+              QStringLiteral("секрет"));
+    EXPECT_GT(settings.value(QStringLiteral("GeneralSettings"), QStringLiteral("FWid")).toInt(), 0);
+    EXPECT_GT(settings.value(QStringLiteral("GeneralSettings"), QStringLiteral("FHei")).toInt(), 0);
+    // Passwords never reach the log.
+    EXPECT_FALSE(output.contains(QStringLiteral("секрет"))) << output.toStdString();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

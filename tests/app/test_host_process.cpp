@@ -1,0 +1,246 @@
+// The host executable itself, started the way a user starts it: from its
+// installation folder (a temporary one made here), on the test's X display.
+#include "Settings.h"
+
+#include <StoreConfig.h>
+#include <SwfMovies.h>
+#include <uTables.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <xcb/xcb.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int kTimeoutMs = 60000;
+const QString kAlreadyRunning =
+    QStringLiteral("Приложение уже запущено. Одновременный запуск невозможен.");
+
+// A running host whose log (commands and messages) the test reads.
+class Host
+{
+public:
+    Host(const QString &installDir, const QString &tempDir, const QString &configDir)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TMPDIR"), tempDir);            // the lock file's folder
+        env.insert(QStringLiteral("XDG_CONFIG_DIRS"), configDir); // no install mode recorded
+        env.insert(QStringLiteral("QT_LOGGING_RULES"),
+                   QStringLiteral("velorix.command.debug=true\nvelorix.message.debug=true"));
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(installDir);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QStringLiteral(VELORIX_HOST_PATH), {});
+    }
+    ~Host()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(10000);
+        }
+    }
+
+    /// Waits until the log holds `text`; false on timeout or exit.
+    bool waitForLog(const QString &text, int timeoutMs = kTimeoutMs)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        while (!log().contains(text)) {
+            if (deadline.hasExpired() || process.state() == QProcess::NotRunning)
+                return log().contains(text);
+            process.waitForReadyRead(200);
+        }
+        return true;
+    }
+
+    QString log()
+    {
+        m_log += QString::fromUtf8(process.readAll());
+        return m_log;
+    }
+
+    QProcess process;
+
+private:
+    QString m_log;
+};
+
+// Talks to the window manager of the test display.
+class Display
+{
+public:
+    Display() : connection(xcb_connect(nullptr, nullptr))
+    {
+        root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    }
+    ~Display() { xcb_disconnect(connection); }
+
+    xcb_atom_t atom(const char *name)
+    {
+        auto *reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr);
+        const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(reply);
+        return result;
+    }
+
+    QList<quint32> property(xcb_window_t window, const char *name, xcb_atom_t type)
+    {
+        QList<quint32> values;
+        auto *reply = xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, window, atom(name), type, 0, 1024), nullptr);
+        if (reply && reply->format == 32) {
+            const auto *data = static_cast<const quint32 *>(xcb_get_property_value(reply));
+            for (int i = 0; i < xcb_get_property_value_length(reply) / 4; ++i)
+                values << data[i];
+        }
+        free(reply);
+        return values;
+    }
+
+    /// The managed top-level window of process `pid` whose title is `title`.
+    xcb_window_t findWindow(qint64 pid, const QByteArray &title)
+    {
+        for (quint32 window : property(root, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW)) {
+            if (!property(window, "_NET_WM_PID", XCB_ATOM_CARDINAL).contains(quint32(pid)))
+                continue;
+            auto *reply = xcb_get_property_reply(
+                connection,
+                xcb_get_property(connection, 0, window, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 0, 256),
+                nullptr);
+            const QByteArray name = reply ? QByteArray(static_cast<const char *>(xcb_get_property_value(reply)),
+                                                       xcb_get_property_value_length(reply))
+                                          : QByteArray();
+            free(reply);
+            if (name == title)
+                return window;
+        }
+        return XCB_WINDOW_NONE;
+    }
+
+    bool isMaximised(xcb_window_t window)
+    {
+        const QList<quint32> state = property(window, "_NET_WM_STATE", XCB_ATOM_ATOM);
+        return state.contains(atom("_NET_WM_STATE_MAXIMIZED_VERT"))
+               && state.contains(atom("_NET_WM_STATE_MAXIMIZED_HORZ"));
+    }
+
+    /// What the window manager sends for the close button and Alt+F4.
+    void close(xcb_window_t window)
+    {
+        xcb_client_message_event_t message = {};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = atom("WM_PROTOCOLS");
+        message.data.data32[0] = atom("WM_DELETE_WINDOW");
+        message.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                       reinterpret_cast<const char *>(&message));
+        xcb_flush(connection);
+    }
+
+    xcb_connection_t *connection;
+    xcb_window_t root;
+};
+
+class HostProcessTest : public ::testing::Test
+{
+protected:
+    void install(const QByteArray &movie)
+    {
+        QDir(installDir.path()).mkpath(QStringLiteral("database"));
+        QDir(installDir.path()).mkpath(QStringLiteral("folders"));
+        QFile file(installDir.filePath(QStringLiteral("start.swf")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(movie);
+        file.close();
+        velorix::MemorySettings defaults;
+        velorix::CreateUserDatabase(velorix::StoreConfig::forAppDir(installDir.path(), defaults));
+    }
+
+    std::unique_ptr<Host> start()
+    {
+        return std::make_unique<Host>(installDir.path(), tempDir.path(), configDir.path());
+    }
+
+    QTemporaryDir installDir;
+    QTemporaryDir tempDir;
+    QTemporaryDir configDir;
+};
+
+} // namespace
+
+TEST_F(HostProcessTest, PlaysTheCourseShellOfItsWorkingDirectoryAndRefusesASecondCopy)
+{
+    install(SwfMovies::fsCommandMovie(QStringLiteral("hello"), QString()));
+    auto first = start();
+    ASSERT_TRUE(first->waitForLog(QStringLiteral("fscommand hello")))
+        << "the course shell's command never reached the dispatcher:\n"
+        << first->log().toStdString();
+    EXPECT_FALSE(first->log().contains(QStringLiteral("velorix.message:"))) << first->log().toStdString();
+
+    Display display;
+    xcb_window_t window = XCB_WINDOW_NONE;
+    QDeadlineTimer deadline(kTimeoutMs);
+    while ((window = display.findWindow(first->process.processId(), "Велорикс")) == XCB_WINDOW_NONE
+           || !display.isMaximised(window)) {
+        ASSERT_FALSE(deadline.hasExpired()) << "no maximised window titled Велорикс";
+        QThread::msleep(100);
+    }
+
+    const QString lockPath = tempDir.filePath(QStringLiteral("global_velorix_8.lock"));
+    QFile lock(lockPath);
+    ASSERT_TRUE(lock.open(QIODevice::ReadOnly)) << "no single-instance lock in the temp folder";
+    const QByteArray owner = lock.readAll();
+    lock.close();
+
+    auto second = start();
+    // The second copy stops at its warning (a modal box waiting for OK).
+    EXPECT_TRUE(second->waitForLog(kAlreadyRunning)) << second->log().toStdString();
+    QThread::msleep(500);
+    EXPECT_FALSE(second->log().contains(QStringLiteral("fscommand")));
+    second.reset();
+
+    EXPECT_EQ(first->process.state(), QProcess::Running) << "the first copy did not survive";
+    ASSERT_TRUE(lock.open(QIODevice::ReadOnly));
+    EXPECT_EQ(lock.readAll(), owner) << "the second copy touched the first copy's lock";
+}
+
+TEST_F(HostProcessTest, CloseButtonTellsTheMovieAndKeepsTheWindow)
+{
+    install(SwfMovies::echoMovie(QStringLiteral("exit"), QStringLiteral("exitSeen")));
+    auto host = start();
+    Display display;
+    xcb_window_t window = XCB_WINDOW_NONE;
+    QDeadlineTimer deadline(kTimeoutMs);
+    while ((window = display.findWindow(host->process.processId(), "Велорикс")) == XCB_WINDOW_NONE) {
+        ASSERT_FALSE(deadline.hasExpired()) << "no window titled Велорикс:\n" << host->log().toStdString();
+        QThread::msleep(100);
+    }
+
+    display.close(window);
+    ASSERT_TRUE(host->waitForLog(QStringLiteral("fscommand exitSeen")))
+        << "the movie never got exit=true:\n"
+        << host->log().toStdString();
+    QThread::msleep(500);
+    EXPECT_EQ(host->process.state(), QProcess::Running);
+    EXPECT_NE(display.findWindow(host->process.processId(), "Велорикс"), XCB_WINDOW_NONE)
+        << "the close button closed the window";
+}
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,289 @@
+// The shell window with the real Flash engine, on the test's X display: the
+// course shell's commands reach the dispatcher, replies reach the running
+// movie, the close button only tells the movie, and first activation happens
+// once.
+#include "CommandDispatcher.h"
+#include "MainFrm.h"
+#include "QtPrinters.h"
+#include "RecordingMessenger.h"
+#include "ReplySink.h"
+#include "SharedState.h"
+
+#include <FlashPlayerControl.h>
+#include <SwfMovies.h>
+
+#include <QApplication>
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QScreen>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+
+#include <gtest/gtest.h>
+
+using namespace velorix;
+
+namespace {
+
+constexpr int kEngineTimeoutMs = 30000;
+
+// Runs the event loop until `done` holds or `timeoutMs` passed. Unlike
+// QTest::qWaitFor it never sleeps between rounds, so the engine page's many
+// requests to the host are served at once.
+bool waitFor(const std::function<bool()> &done, int timeoutMs = kEngineTimeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+void pause(int ms)
+{
+    waitFor([] { return false; }, ms);
+}
+
+struct Received
+{
+    QString name;
+    QString argument;
+};
+
+// Sends what the window manager sends when the user clicks the close button
+// or presses Alt+F4: WM_DELETE_WINDOW in a WM_PROTOCOLS client message.
+void pressCloseButton(QWidget *window)
+{
+    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    ASSERT_NE(x11, nullptr) << "the test needs an X display";
+    xcb_connection_t *connection = x11->connection();
+    const auto atom = [connection](const char *name) {
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr);
+        const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(reply);
+        return result;
+    };
+    xcb_client_message_event_t message = {};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = xcb_window_t(window->winId());
+    message.type = atom("WM_PROTOCOLS");
+    message.data.data32[0] = atom("WM_DELETE_WINDOW");
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(connection, 0, message.window, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char *>(&message));
+    xcb_flush(connection);
+}
+
+class ShellWindowTest : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        form.reset();
+        QGuiApplication::setApplicationDisplayName(QString());
+    }
+
+    // Installs `movie` as the course shell and creates the shell window,
+    // warmed up and still hidden, recording the commands named `names`.
+    void createWindow(const QByteArray &movie, const QStringList &names)
+    {
+        QFile file(install.filePath(QStringLiteral("start.swf")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(movie);
+        file.close();
+        state.AppDir = install.path() + QLatin1Char('/');
+        state.ContentDir = state.AppDir;
+        form = std::make_unique<TMainForm>(state, messenger, CommandObjectsFactory());
+        for (const QString &name : names) {
+            form->dispatcher().registerCommand(name, [this](const Command &command) {
+                received.append({command.name, command.argument});
+                if (onCommand)
+                    onCommand(command);
+            });
+        }
+        form->warmUpPlayer();
+    }
+
+    void showWindow()
+    {
+        form->show();
+        form->activateWindow();
+        ASSERT_TRUE(waitFor([this] { return form->activated(); })) 
+            << "the shell window was never activated";
+    }
+
+    bool waitForCommands(int count)
+    {
+        return waitFor([&] { return received.size() >= count; });
+    }
+
+    QStringList arguments(const QString &name) const
+    {
+        QStringList result;
+        for (const Received &r : received)
+            if (r.name == name)
+                result << r.argument;
+        return result;
+    }
+
+    QTemporaryDir install;
+    SharedState state;
+    RecordingMessenger messenger;
+    std::unique_ptr<TMainForm> form;
+    QList<Received> received;
+    std::function<void(const Command &)> onCommand;
+};
+
+} // namespace
+
+TEST_F(ShellWindowTest, FirstActivationMaximisesTitlesAndLoadsTheCourseShell)
+{
+    createWindow(SwfMovies::fsCommandMovie(QStringLiteral("askLogin"),
+                                           QStringLiteral("\"Иванов\";Ωмега")),
+                 {QStringLiteral("askLogin")});
+    EXPECT_EQ(form->size(), QSize(TMainForm::RestoredWidth, TMainForm::RestoredHeight));
+    EXPECT_TRUE(form->windowTitle().isEmpty());
+    EXPECT_TRUE(form->ShPlayer->Movie().isEmpty()) << "the movie loaded before activation";
+
+    showWindow();
+    ASSERT_TRUE(waitForCommands(1)) << "the course shell's command never reached the dispatcher";
+    EXPECT_EQ(arguments(QStringLiteral("askLogin")), QStringList({QStringLiteral("Иванов;?мега")}));
+    EXPECT_EQ(form->ShPlayer->Movie(), state.ContentDir + QLatin1String("start.swf"));
+    EXPECT_FALSE(form->ShPlayer->Menu());
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Велорикс"));
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("Велорикс"));
+    EXPECT_TRUE(waitFor([this] { return form->isMaximized(); }));
+    EXPECT_TRUE(waitFor([this] {
+        return form->frameGeometry().width() >= form->screen()->availableGeometry().width();
+    })) << "maximised, yet " << form->frameGeometry().width() << " wide";
+    EXPECT_TRUE(messenger.messages().isEmpty());
+}
+
+TEST_F(ShellWindowTest, RepliesFromACommandReachTheRunningMovie)
+{
+    // The movie echoes its variable `reply` whenever it changes; the first
+    // echo is answered from inside the command, as the real commands answer.
+    createWindow(SwfMovies::echoMovie(QStringLiteral("reply"), QStringLiteral("echo")),
+                 {QStringLiteral("echo")});
+    onCommand = [this](const Command &command) {
+        if (command.argument == QStringLiteral("первый"))
+            form->dispatcher().replies().sendReply(QStringLiteral("reply=второй \"ответ\""));
+    };
+    showWindow();
+    form->dispatcher().replies().sendReply(QStringLiteral("reply=первый"));
+    ASSERT_TRUE(waitForCommands(2)) << "echoes: " << arguments(QStringLiteral("echo")).join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(arguments(QStringLiteral("echo")),
+              QStringList({QStringLiteral("первый"), QStringLiteral("второй ответ")}));
+}
+
+TEST_F(ShellWindowTest, ExternalCallOfTheCourseShellGetsNoValue)
+{
+    // The shell window answers no external call: the movie gets null and goes on.
+    createWindow(SwfMovies::externalCallMovie(QStringLiteral("hostFunction"), QStringLiteral("x")),
+                 {QStringLiteral("callResult")});
+    showWindow();
+    ASSERT_TRUE(waitForCommands(1)) << "the movie hung in its external call";
+    EXPECT_EQ(arguments(QStringLiteral("callResult")), QStringList({QStringLiteral("null")}));
+}
+
+TEST_F(ShellWindowTest, CloseButtonOnlyTellsTheMovie)
+{
+    createWindow(SwfMovies::echoMovie(QStringLiteral("exit"), QStringLiteral("exitSeen")),
+                 {QStringLiteral("exitSeen")});
+    showWindow();
+    // Let the movie run before the user closes.
+    pause(500);
+    pressCloseButton(form.get());
+    ASSERT_TRUE(waitForCommands(1)) << "the movie never got exit=true";
+    EXPECT_EQ(arguments(QStringLiteral("exitSeen")), QStringList({QStringLiteral("true")}));
+    EXPECT_TRUE(form->isVisible()) << "the close button closed the window";
+
+    // The program's own close (the course's exit command) does close it.
+    EXPECT_TRUE(form->close());
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(ShellWindowTest, LaterActivationsChangeNothing)
+{
+    createWindow(SwfMovies::fsCommandMovie(QStringLiteral("started"), QString()),
+                 {QStringLiteral("started")});
+    showWindow();
+    ASSERT_TRUE(waitForCommands(1));
+
+    form->showNormal();
+    form->setWindowTitle(QStringLiteral("changed by the test"));
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("another window"));
+    other.resize(200, 100);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(waitFor([&other] { return other.isActiveWindow(); }));
+    form->activateWindow();
+    ASSERT_TRUE(waitFor([this] { return form->isActiveWindow(); }));
+    // A reload would send "started" again within this time.
+    pause(1500);
+
+    EXPECT_EQ(received.size(), 1) << "the movie was loaded again";
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("changed by the test"));
+    EXPECT_FALSE(form->isMaximized());
+    // Restored, the window has its outer size of 800 x 595 again.
+    EXPECT_EQ(form->frameGeometry().size(), QSize(800, 595));
+}
+
+TEST_F(ShellWindowTest, ScreenshotOfTheDemoCourse)
+{
+    QFile demo(QStringLiteral(VELORIX_DEMO_SHELL_SWF));
+    ASSERT_TRUE(demo.open(QIODevice::ReadOnly)) << "demo course shell not built: " << VELORIX_DEMO_SHELL_SWF;
+    createWindow(demo.readAll(), {QStringLiteral("askLogin")});
+    showWindow();
+    ASSERT_TRUE(waitForCommands(1)) << "the demo course shell did not start";
+    ASSERT_TRUE(waitFor([this] { return form->isMaximized(); }));
+    // Its forms are drawn after its first command; give the engine a few frames.
+    pause(2000);
+
+    const QImage shot = form->screen()->grabWindow(0).toImage();
+    ASSERT_FALSE(shot.isNull());
+    ASSERT_TRUE(shot.save(QStringLiteral(VELORIX_SCREENSHOT_PATH))) << VELORIX_SCREENSHOT_PATH;
+
+    // The window covers the screen's work area, and what it shows is a
+    // drawn course, not an empty page.
+    const QRect frame = form->frameGeometry();
+    EXPECT_GE(frame.width(), form->screen()->availableGeometry().width());
+    QSet<QRgb> colours;
+    const QRect inside = form->geometry();
+    for (int y = inside.top(); y < inside.bottom(); y += 7)
+        for (int x = inside.left(); x < inside.right(); x += 7)
+            colours.insert(shot.pixel(x, y));
+    EXPECT_GT(colours.size(), 20) << "the course shell shows almost nothing";
+}
+
+int main(int argc, char *argv[])
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    // Listing the tests needs no display.
+    if (GTEST_FLAG_GET(list_tests))
+        return RUN_ALL_TESTS();
+    TFlashPlayerControl::registerUrlScheme();
+    QApplication app(argc, argv);
+    QString reason;
+    if (!installFlashEngine(&reason)) {
+        fprintf(stderr, "Flash engine not installed: %s\n", qPrintable(reason));
+        return 1;
+    }
+    return RUN_ALL_TESTS();
+}
