@@ -122,7 +122,8 @@ void TACRDatabase::open(bool create)
         check(sqlite3_key_v2(m_db, "main", key.constData(), int(key.size())),
               QStringLiteral("Cannot key %1").arg(path));
         sqlite3_busy_handler(m_db, busyHandler, &LockParams);
-        if (Exclusive)
+        const bool takeLock = Exclusive && !create && !sqlite3_db_readonly(m_db, "main");
+        if (Exclusive && !takeLock)
             ExecuteDirect(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
 
         if (create) {
@@ -132,8 +133,9 @@ void TACRDatabase::open(bool create)
             // Prove the password now, not at the first later statement: taking
             // the file's lock reads and authenticates the first page.
             int vrc = SQLITE_OK;
-            if (Exclusive && !sqlite3_db_readonly(m_db, "main")) {
-                vrc = sqlite3_exec(m_db, "BEGIN EXCLUSIVE; COMMIT", nullptr, nullptr, nullptr);
+            if (takeLock) {
+                vrc = sqlite3_exec(m_db, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT",
+                                   nullptr, nullptr, nullptr);
             } else {
                 sqlite3_stmt *stmt = nullptr;
                 vrc = sqlite3_prepare_v2(m_db, "SELECT count(*) FROM sqlite_master", -1, &stmt, nullptr);
