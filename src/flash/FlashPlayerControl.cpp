@@ -18,6 +18,7 @@
 #include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QResource>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebChannel>
@@ -88,12 +89,28 @@ QString wrapperUrlParameter()
     return QStringLiteral("velorixHostMovieUrl");
 }
 
-QUrl wrapperUrl()
+struct WrapperMovie
 {
-    static const QUrl url = EngineProfile::publishMovie(SwfMovies::wrapperMovie(wrapperUrlParameter()),
-                                                        QStringLiteral("wrapper.swf"));
-    return url;
+    QByteArray data;
+    QUrl url;
+};
+
+// Written and published once per process; it never changes.
+const WrapperMovie &wrapperMovie()
+{
+    static const WrapperMovie wrapper = [] {
+        WrapperMovie movie;
+        movie.data = SwfMovies::wrapperMovie(wrapperUrlParameter());
+        movie.url = EngineProfile::publishMovie(movie.data, QStringLiteral("wrapper.swf"));
+        return movie;
+    }();
+    return wrapper;
 }
+
+// Movies up to this size travel with the load command, so the page need not
+// fetch them from this thread while it is busy (first activation draws the
+// maximised window). Larger ones cost more as script text than they save.
+constexpr qsizetype HandedMovieLimit = 2 * 1024 * 1024;
 
 } // namespace
 
@@ -104,6 +121,12 @@ bool LoadEngineCode(QIODevice &stream, QString *errorString)
 
 bool installFlashEngine(QString *errorString)
 {
+    // The build stores the image uncompressed: then it is used where the
+    // program holds it, without copying its 28 MB before the splash shows.
+    const QResource builtIn(FlashEngineCode::builtInImagePath());
+    if (builtIn.isValid() && builtIn.compressionAlgorithm() == QResource::NoCompression && builtIn.data())
+        return FlashEngineCode::loadResident(builtIn.data(), builtIn.size(), errorString);
+
     QFile resource(FlashEngineCode::builtInImagePath());
     if (!resource.open(QIODevice::ReadOnly)) {
         FlashEngineCode::unload();
@@ -192,7 +215,9 @@ void TFlashPlayerControl::Private::startPage()
     page->setBackgroundColor(q->palette().color(QPalette::Window));
     page->setCallHandler([this](const QString &request) { return handleCall(request); });
 
-    bridge = new EngineBridge(page.get());
+    // The page starts its player with the settings as they are now: those a
+    // first load that follows soon is likely to ask for.
+    bridge = new EngineBridge(q->engineConfig(), page.get());
     auto *channel = new QWebChannel(page.get());
     channel->registerObject(QStringLiteral("host"), bridge);
     page->setWebChannel(channel);
@@ -288,10 +313,18 @@ bool TFlashPlayerControl::Private::loadMovie(const QByteArray &data, const QStri
     const bool avm1 = movieIsAvm1;
     // The task is written when it is sent, so settings made right after the
     // load (Menu, as the shell window does) still apply to it.
-    post([this, movieSerial, url, avm1] {
+    post([this, movieSerial, url, avm1, data] {
         QJsonObject task;
         task.insert(QStringLiteral("serial"), movieSerial);
         task.insert(QStringLiteral("config"), q->engineConfig());
+        QJsonObject files;
+        if (data.size() <= HandedMovieLimit)
+            files.insert(url.toString(QUrl::FullyEncoded), QString::fromLatin1(data.toBase64()));
+        if (avm1) {
+            files.insert(wrapperMovie().url.toString(QUrl::FullyEncoded),
+                         QString::fromLatin1(wrapperMovie().data.toBase64()));
+        }
+        task.insert(QStringLiteral("files"), files);
         const auto pairs = splitFlashVars(flashVars);
         if (avm1) {
             // The wrapper registers SetVariable/GetVariable and then loads the
@@ -301,7 +334,7 @@ bool TFlashPlayerControl::Private::loadMovie(const QByteArray &data, const QStri
             if (!pairs.isEmpty())
                 realUrl += QLatin1Char('?') + encodedQuery(pairs);
             const QString urlParameter = wrapperUrlParameter();
-            task.insert(QStringLiteral("url"), wrapperUrl().toString(QUrl::FullyEncoded));
+            task.insert(QStringLiteral("url"), wrapperMovie().url.toString(QUrl::FullyEncoded));
             task.insert(QStringLiteral("parameters"), QJsonObject{{urlParameter, realUrl}});
             task.insert(QStringLiteral("urlParameter"), urlParameter);
         } else {

@@ -21,8 +21,9 @@ namespace velorix {
 /// the stream and may release it afterwards.
 bool LoadEngineCode(QIODevice &stream, QString *errorString = nullptr);
 
-/// Engine installation: reads the engine resource compiled into the program
-/// and hands it to LoadEngineCode(). Returns false and sets `errorString`
+/// Engine installation: hands the engine resource compiled into the program
+/// to the control unit, as LoadEngineCode() does; an uncompressed resource is
+/// used where it is, without a copy. Returns false and sets `errorString`
 /// when the resource is missing or unusable.
 bool installFlashEngine(QString *errorString = nullptr);
 
@@ -74,7 +75,10 @@ public:
     bool hasEngine() const;
 
     /// Starts the engine page now (engine scripts, WASM compiled, player
-    /// created) so that a later load only loads the movie. Does nothing
+    /// created) so that a later load only loads the movie: the first movie
+    /// plays in that player when it asks for the settings the control had
+    /// here (engineConfig()), or for the same with the menu off; otherwise
+    /// it gets a player of its own, as every later movie does. Does nothing
     /// without engine or when the page is started already. engineReady()
     /// follows, or engineFailed().
     void warmUp();

@@ -98,6 +98,39 @@ TEST_F(FlashEngineCodeTest, StreamIsReadFromPositionZero)
     EXPECT_EQ(FlashEngineCode::version(), QStringLiteral("0.6.0"));
 }
 
+TEST_F(FlashEngineCodeTest, EngineFilesAreTheImagesAndOutliveTheEngineTheyCameFrom)
+{
+    // The installed engine serves its files from the program's own resource;
+    // an engine loaded from a stream serves copies. Both give the same bytes,
+    // and what was read stays whole after that engine is gone.
+    ASSERT_TRUE(velorix::installFlashEngine());
+    const QStringList wasm = FlashEngineCode::fileNames().filter(QStringLiteral(".wasm"));
+    ASSERT_FALSE(wasm.isEmpty());
+    const QStringList names{QStringLiteral("ruffle.js"), wasm.first()};
+    QList<QByteArray> installed;
+    for (const QString &name : names) {
+        QByteArray data;
+        ASSERT_TRUE(FlashEngineCode::readFile(name, &data)) << name.toStdString();
+        installed << data;
+    }
+    ASSERT_TRUE(loadFromBytes(builtInImage(), nullptr));
+    QList<QByteArray> loaded;
+    for (const QString &name : names) {
+        QByteArray data;
+        ASSERT_TRUE(FlashEngineCode::readFile(name, &data)) << name.toStdString();
+        loaded << data;
+    }
+    ASSERT_FALSE(loadFromBytes(QByteArray("junk"), nullptr));
+    ASSERT_FALSE(velorix::hasFlashEngine());
+
+    for (int i = 0; i < names.size(); ++i) {
+        EXPECT_GT(installed.at(i).size(), 1000) << names.at(i).toStdString();
+        EXPECT_EQ(installed.at(i), loaded.at(i)) << names.at(i).toStdString();
+    }
+    EXPECT_TRUE(installed.at(0).contains("versionNumber:\"0.6.0"));
+    EXPECT_TRUE(installed.at(1).startsWith(QByteArray("\0asm", 4)));
+}
+
 TEST_F(FlashEngineCodeTest, ControlWithoutEngineKeepsPropertiesAndDoesNothingElse)
 {
     QTemporaryDir dir;

@@ -1,15 +1,18 @@
 // The Flash player control with the real engine (Ruffle in Qt WebEngine):
 // commands out of the movie, replies and variables into it, external calls
-// answered synchronously, the closed page, mouse hooks and the pinned engine.
+// answered synchronously, the closed page, mouse hooks, the warm player that
+// takes the first movie, and the pinned engine.
 
 #include "FlashPlayerControl.h"
 #include "SwfMovies.h"
+#include "SwfWriter.h"
 #include "engine/EngineCode.h"
 
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -17,7 +20,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <QWebEnginePage>
 #include <QWebEngineView>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +114,81 @@ public:
 private:
     QObject m_context;
 };
+
+// Counts the engine instances the pages start, from the engine's own
+// report of each (the page passes the engine's console on to the log).
+class InstanceCounter
+{
+public:
+    InstanceCounter()
+    {
+        s_count = 0;
+        QLoggingCategory::setFilterRules(QStringLiteral("velorix.flash.page.debug=true"));
+        s_previous = qInstallMessageHandler(&InstanceCounter::handle);
+    }
+    ~InstanceCounter()
+    {
+        qInstallMessageHandler(s_previous);
+        QLoggingCategory::setFilterRules(QString());
+    }
+    int count() const { return s_count; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (message.contains(QLatin1String("New Ruffle instance created")))
+            ++s_count;
+        else if (type != QtDebugMsg && s_previous)
+            s_previous(type, context, message);
+    }
+    static inline int s_count = 0;
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
+// Runs `script` in the control's engine page and returns its value.
+QVariant evaluate(TFlashPlayerControl &control, const QString &script)
+{
+    auto *view = control.findChild<QWebEngineView *>();
+    if (!view)
+        return QVariant();
+    std::optional<QVariant> result;
+    view->page()->runJavaScript(script, [&result](const QVariant &value) { result = value; });
+    waitUntil([&] { return result.has_value(); });
+    return result.value_or(QVariant());
+}
+
+// Right-clicks the movie and returns the entries of the engine's context
+// menu, a checked one marked with "*".
+QStringList contextMenu(TFlashPlayerControl &control)
+{
+    auto *view = control.findChild<QWebEngineView *>();
+    if (!view || !view->focusProxy())
+        return {};
+    QTest::mouseClick(view->focusProxy(), Qt::RightButton, {}, QPoint(40, 40));
+    const QString read = QStringLiteral(
+        "(() => { const p = document.querySelector('ruffle-player');"
+        " if (!p || !p.shadowRoot) return [];"
+        " return Array.from(p.shadowRoot.querySelectorAll('#context-menu li.menu-item'),"
+        " (li) => (li.classList.contains('checked') ? '*' : '') + li.dataset.text); })()");
+    QStringList entries;
+    waitUntil([&] {
+        entries = evaluate(control, read).toStringList();
+        return !entries.isEmpty();
+    }, 5000);
+    return entries;
+}
+
+// `movie` (FWS) with a DefineBinaryData tag of `padding` bytes before its
+// End tag.
+QByteArray paddedMovie(const QByteArray &movie, int padding)
+{
+    QByteArray payload(6, '\0');
+    qToLittleEndian<quint16>(1000, payload.data());
+    payload.append(QByteArray(padding, 'p'));
+    QByteArray padded = movie.left(movie.size() - 2) + SwfWriter::encodeTag(87, payload) + movie.right(2);
+    qToLittleEndian<quint32>(quint32(padded.size()), padded.data() + 4);
+    return padded;
+}
 
 class FlashEngine : public ::testing::Test
 {
@@ -487,6 +567,73 @@ TEST_F(FlashEngine, ReplyRightAfterANewLoadReachesTheNewMovie)
     control->SetFlashVars(QStringLiteral("reply=to the second"));
     ASSERT_TRUE(log.next(QStringLiteral("hello")).has_value());
     EXPECT_EQ(log.next(QStringLiteral("echo")), QStringLiteral("reply=to the second"));
+}
+
+TEST_F(FlashEngine, FirstLoadAfterWarmUpTakesTheWarmInstanceWhenItsSettingsFit)
+{
+    // The page starts its player while the control warms up; the first movie
+    // plays in that instance unless it asks for settings the instance was
+    // not started with. Either way the movie gets the settings it asked for.
+    const auto qualityLow = [](TFlashPlayerControl &c) { c.SetQuality(0); };
+    const auto menuOff = [](TFlashPlayerControl &c) { c.SetMenu(false); };
+    const auto menuOn = [](TFlashPlayerControl &c) { c.SetMenu(true); };
+    const auto nothing = [](TFlashPlayerControl &) {};
+    const struct
+    {
+        const char *name;
+        std::function<void(TFlashPlayerControl &)> beforeWarmUp;
+        std::function<void(TFlashPlayerControl &)> beforeLoad;
+        std::function<void(TFlashPlayerControl &)> afterLoad;
+        int instances;
+        bool movieEntries;    // the movie's own menu entries are offered
+        const char *checked;  // the quality entry checked, when offered
+    } cases[] = {
+        {"same settings", nothing, nothing, nothing, 1, true, "*Quality: High"},
+        {"menu off right after the load, as the shell window does", nothing, nothing, menuOff, 1, false, nullptr},
+        {"menu off from the start", menuOff, nothing, nothing, 1, false, nullptr},
+        {"menu on where the warm instance has it off", menuOff, menuOn, nothing, 2, true, "*Quality: High"},
+        {"other quality", nothing, qualityLow, nothing, 2, true, "*Quality: Low"},
+    };
+    const QString movie = writeMovie(QStringLiteral("menu.swf"),
+                                     SwfMovies::fsCommandMovie(QStringLiteral("started"), QString()));
+    for (const auto &c : cases) {
+        InstanceCounter instances;
+        // Showing a control starts its page too: the settings come first.
+        auto control = std::make_unique<TFlashPlayerControl>();
+        control->resize(400, 300);
+        CommandLog log(control.get());
+        QSignalSpy ready(control.get(), &TFlashPlayerControl::engineReady);
+        c.beforeWarmUp(*control);
+        control->warmUp();
+        control->show();
+        ASSERT_TRUE(ready.wait(EngineWaitMs)) << c.name;
+        c.beforeLoad(*control);
+        control->SetMovie(movie);
+        c.afterLoad(*control);
+        ASSERT_TRUE(log.next(QStringLiteral("started")).has_value()) << c.name;
+        EXPECT_EQ(instances.count(), c.instances) << c.name;
+
+        const QStringList entries = contextMenu(*control);
+        ASSERT_FALSE(entries.isEmpty()) << c.name << ": no context menu";
+        EXPECT_EQ(!entries.filter(QStringLiteral("Quality")).isEmpty(), c.movieEntries)
+            << c.name << ": " << entries.join(QLatin1Char('|')).toStdString();
+        if (c.checked) {
+            EXPECT_TRUE(entries.contains(QString::fromUtf8(c.checked)))
+                << c.name << ": " << entries.join(QLatin1Char('|')).toStdString();
+        }
+    }
+}
+
+TEST_F(FlashEngine, LargeMovieIsFetchedFromTheHost)
+{
+    // Small movies travel with the load command; one of several megabytes
+    // is fetched by the page, and plays all the same.
+    auto control = makeControl();
+    CommandLog log(control.get());
+    const QByteArray movie = paddedMovie(SwfMovies::fsCommandMovie(QStringLiteral("large"), Greeting), 3 << 20);
+    control->SetMovie(writeMovie(QStringLiteral("large.swf"), movie));
+    ASSERT_EQ(control->TotalFrames(), 1) << "the padded movie is no valid movie";
+    EXPECT_EQ(log.next(QStringLiteral("large")), Greeting);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QObject>
 #include <QString>
 
@@ -11,9 +12,16 @@ namespace velorix {
 class EngineBridge : public QObject
 {
     Q_OBJECT
+    /// The engine settings the page starts its player with: those the host
+    /// expects its first movie to take.
+    Q_PROPERTY(QJsonObject startSettings MEMBER m_startSettings CONSTANT)
 
 public:
-    using QObject::QObject;
+    explicit EngineBridge(const QJsonObject &startSettings, QObject *parent = nullptr)
+        : QObject(parent)
+        , m_startSettings(startSettings)
+    {
+    }
 
 public slots:
     void pageReady(const QString &engineVersion) { emit ready(engineVersion); }
@@ -26,6 +34,9 @@ signals:
     void failed(const QString &reason);
     void command(const QString &name, const QString &args);
     void reported(const QString &text);
+
+private:
+    QJsonObject m_startSettings;
 };
 
 } // namespace velorix

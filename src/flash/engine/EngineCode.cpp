@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QIODevice>
-#include <QRegularExpression>
 #include <QResource>
 #include <QtEndian>
 
@@ -13,6 +12,7 @@ namespace {
 struct LoadedImage
 {
     QByteArray data;   // must stay unchanged while registered: QResource reads it in place
+    bool resident = false;   // data shares memory that lives as long as the process
     QString root;
     QString version;
 };
@@ -55,9 +55,43 @@ bool headerIsSound(const QByteArray &data)
 
 QString versionOf(const QByteArray &script)
 {
-    static const QRegularExpression pattern(QStringLiteral("versionNumber:\"([^\"]+)\""));
-    const QRegularExpressionMatch match = pattern.match(QString::fromLatin1(script));
-    return match.hasMatch() ? match.captured(1) : QString();
+    // A plain search: the script is half a megabyte, and this runs before the
+    // splash window shows.
+    static const QByteArray key("versionNumber:\"");
+    const qsizetype start = script.indexOf(key);
+    if (start < 0)
+        return QString();
+    const qsizetype from = start + key.size();
+    const qsizetype end = script.indexOf('"', from);
+    if (end <= from)
+        return QString();
+    return QString::fromLatin1(script.mid(from, end - from));
+}
+
+// Registers `candidate.data` and makes it the engine's code.
+bool install(LoadedImage candidate, QString *errorString)
+{
+    if (!headerIsSound(candidate.data))
+        return fail(errorString, QStringLiteral("The engine stream holds no engine image"));
+
+    candidate.root = QStringLiteral("/velorix-flash-engine-%1").arg(nextRootSerial());
+    if (!QResource::registerResource(reinterpret_cast<const uchar *>(candidate.data.constData()),
+                                     candidate.root)) {
+        return fail(errorString, QStringLiteral("The engine image is damaged"));
+    }
+    image() = std::move(candidate);
+
+    QByteArray script;
+    if (!FlashEngineCode::readFile(QStringLiteral("ruffle.js"), &script) || script.isEmpty()) {
+        FlashEngineCode::unload();
+        return fail(errorString, QStringLiteral("The engine image has no ruffle.js"));
+    }
+    image().version = versionOf(script);
+    if (image().version.isEmpty()) {
+        FlashEngineCode::unload();
+        return fail(errorString, QStringLiteral("The engine image states no version"));
+    }
+    return true;
 }
 
 } // namespace
@@ -77,27 +111,18 @@ bool FlashEngineCode::load(QIODevice &stream, QString *errorString)
 
     LoadedImage candidate;
     candidate.data = stream.readAll();
-    if (!headerIsSound(candidate.data))
+    return install(std::move(candidate), errorString);
+}
+
+bool FlashEngineCode::loadResident(const uchar *data, qsizetype size, QString *errorString)
+{
+    unload();
+    if (!data || size <= 0)
         return fail(errorString, QStringLiteral("The engine stream holds no engine image"));
-
-    candidate.root = QStringLiteral("/velorix-flash-engine-%1").arg(nextRootSerial());
-    if (!QResource::registerResource(reinterpret_cast<const uchar *>(candidate.data.constData()),
-                                     candidate.root)) {
-        return fail(errorString, QStringLiteral("The engine image is damaged"));
-    }
-    image() = std::move(candidate);
-
-    QByteArray script;
-    if (!readFile(QStringLiteral("ruffle.js"), &script) || script.isEmpty()) {
-        unload();
-        return fail(errorString, QStringLiteral("The engine image has no ruffle.js"));
-    }
-    image().version = versionOf(script);
-    if (image().version.isEmpty()) {
-        unload();
-        return fail(errorString, QStringLiteral("The engine image states no version"));
-    }
-    return true;
+    LoadedImage candidate;
+    candidate.data = QByteArray::fromRawData(reinterpret_cast<const char *>(data), size);
+    candidate.resident = true;
+    return install(std::move(candidate), errorString);
 }
 
 void FlashEngineCode::unload()
@@ -131,7 +156,17 @@ bool FlashEngineCode::readFile(const QString &name, QByteArray *data)
 {
     if (!isLoaded() || name.isEmpty() || name.contains(QLatin1Char('/')))
         return false;
-    QFile file(QLatin1Char(':') + image().root + QLatin1Char('/') + name);
+    const QString path = QLatin1Char(':') + image().root + QLatin1Char('/') + name;
+    if (image().resident) {
+        // Stored as it is: hand out the image's own bytes (the WASM alone is
+        // 14 MB, served while the splash window shows).
+        const QResource entry(path);
+        if (entry.isValid() && entry.data() && entry.compressionAlgorithm() == QResource::NoCompression) {
+            *data = QByteArray::fromRawData(reinterpret_cast<const char *>(entry.data()), entry.size());
+            return true;
+        }
+    }
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
     *data = file.readAll();

@@ -26,6 +26,12 @@ public:
     /// when the stream holds no usable image; there is no engine code then.
     static bool load(QIODevice &stream, QString *errorString = nullptr);
 
+    /// As load(), for an image that stays where it is for the rest of the
+    /// process (the program's own resources): it is used in place, and its
+    /// uncompressed files are served from it without a copy. `image` must
+    /// not be changed or freed before the process ends.
+    static bool loadResident(const uchar *image, qsizetype size, QString *errorString = nullptr);
+
     /// Drops the engine's code: later controls have no engine.
     static void unload();
 
@@ -38,7 +44,8 @@ public:
     static QStringList fileNames();
 
     /// Reads the engine file `name` (e.g. "ruffle.js") into `data`. Returns
-    /// false when no image is loaded or it has no such file.
+    /// false when no image is loaded or it has no such file. From a resident
+    /// image, `data` may share the image's memory (it stays valid).
     static bool readFile(const QString &name, QByteArray *data);
 };
 

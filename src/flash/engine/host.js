@@ -7,12 +7,19 @@
   // loading it compiles and starts the engine before the real movie is known.
   const BLANK_MOVIE = new Uint8Array([
     0x46, 0x57, 0x53, 10, 17, 0, 0, 0, 0x00, 0x00, 0x18, 1, 0, 0x40, 0x00, 0x00, 0x00]);
+  const READY_NOTHING = 0;
   const READY_LOADED = 2;
   // A movie that registers no callback in this time after it loaded has none.
   const CALLBACK_GRACE_MS = 400;
 
   let host = null;
   let player = null;
+  // The engine's own player object behind the element, when it could be
+  // caught (see createPlayer); without it every load starts a new instance.
+  let engine = null;
+  // The engine settings the warm instance was started with while it has
+  // played nothing but the blank movie; null once a movie was loaded.
+  let idleSettings = null;
   let current = null;     // the movie last loaded: { serial, urlParameter, loadedAt }
   let queue = Promise.resolve();
   let queued = 0;         // host commands not finished yet
@@ -82,8 +89,56 @@
     }
   }
 
+  // Ruffle (0.6.0) keeps its player object in a private field of the
+  // element, set while the element is constructed; catch it in that moment.
+  // Returns [element, engine], engine null when it was not seen.
+  function createPlayer(ruffle) {
+    const nativeSet = WeakMap.prototype.set;
+    let found = null;
+    WeakMap.prototype.set = function (key, value) {
+      if (found === null && key instanceof HTMLElement && value !== null && typeof value === 'object'
+          && typeof value.ensureFreshInstance === 'function' && typeof value.load === 'function') {
+        found = value;
+      }
+      return nativeSet.call(this, key, value);
+    };
+    let element;
+    try {
+      element = ruffle.createPlayer();
+    } finally {
+      WeakMap.prototype.set = nativeSet;
+    }
+    return [element, found];
+  }
+
+  // The engine applies its settings when it starts an instance. An idle one
+  // can take a movie that asks for the same settings; one started with its
+  // menu on can also take a movie whose menu is off: the page then withholds
+  // the movie's own menu entries, which is what the engine does for it.
+  function idleInstanceFits(started, wanted) {
+    const keys = new Set([...Object.keys(started), ...Object.keys(wanted)]);
+    for (const key of keys) {
+      if (key === 'menu' && wanted.menu === false) continue;
+      if (JSON.stringify(started[key]) !== JSON.stringify(wanted[key])) return false;
+    }
+    return true;
+  }
+
+  // The engine's load() starts a new instance for every movie (0.2 s and
+  // more); the warm one, which has played nothing but the blank movie, is as
+  // good as new. For the next load only, the engine keeps it and resets what
+  // a new instance would have reset.
+  function keepInstanceForNextLoad(menuOff) {
+    engine.ensureFreshInstance = async function () {
+      this._readyState = READY_NOTHING;
+      this.metadata = null;
+      if (menuOff && this.instance) this.instance.prepare_context_menu = () => [];
+      this.play();
+    };
+  }
+
   window.velorixHost = {
-    // task: { serial, url, parameters, config, urlParameter }
+    // task: { serial, url, parameters, config, urlParameter, files }
     load(task) {
       enqueue(async () => {
         forgetCallbacks();
@@ -93,7 +148,16 @@
           parameters: task.parameters,
           allowScriptAccess: true,
         });
-        await player.ruffle().load(options);
+        window.velorixHandedFiles.replace(task.files);
+        const wanted = task.config || {};
+        const reuse = idleSettings !== null && idleInstanceFits(idleSettings, wanted);
+        if (reuse) keepInstanceForNextLoad(wanted.menu === false && idleSettings.menu !== false);
+        idleSettings = null;
+        try {
+          await player.ruffle().load(options);
+        } finally {
+          if (reuse) delete engine.ensureFreshInstance;
+        }
         kickHiddenPage();
       });
     },
@@ -102,6 +166,7 @@
       enqueue(async () => {
         forgetCallbacks();
         current = null;
+        idleSettings = null;
         await player.ruffle().load({ data: BLANK_MOVIE });
       });
     },
@@ -144,12 +209,16 @@
       host = channel.objects.host;
       try {
         const ruffle = window.RufflePlayer.newest();
-        player = ruffle.createPlayer();
+        [player, engine] = createPlayer(ruffle);
         document.body.appendChild(player);
         player.ruffle().addFSCommandHandler((command, args) => {
           host.fsCommand(String(command), args === undefined || args === null ? '' : String(args));
         });
-        await player.ruffle().load({ data: BLANK_MOVIE });
+        // Started with the settings the host expects its first movie to take,
+        // so that the first load can keep this instance.
+        const settings = Object.assign({}, host.startSettings);
+        await player.ruffle().load(Object.assign({}, settings, { data: BLANK_MOVIE }));
+        if (engine) idleSettings = settings;
         // The version without its build metadata ("0.6.0+2025-...").
         host.pageReady(String(ruffle.version).split('+')[0]);
       } catch (error) {

@@ -5,6 +5,40 @@
   const SCHEME = 'velorix-flash:';
   const CALL_MARKER = 'velorix-flash-call:';
 
+  // Movies the host hands over with a load, by URL without query: the first
+  // fetch of each takes it from here instead of asking the host, whose thread
+  // may be busy drawing the window just then.
+  const handed = new Map();
+  const withoutQuery = (href) => href.split(/[?#]/, 1)[0];
+
+  function decodeBase64(text) {
+    const binary = atob(text);
+    const bytes = new Uint8Array(binary.length);
+    for (let i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
+    return bytes;
+  }
+
+  window.velorixHandedFiles = {
+    // files: { url: base64 }; replaces those handed before.
+    replace(files) {
+      handed.clear();
+      for (const [href, base64] of Object.entries(files || {})) {
+        handed.set(withoutQuery(new URL(href, document.baseURI).href), decodeBase64(base64));
+      }
+    },
+  };
+
+  function handedResponse(url, bytes) {
+    const response = new Response(bytes, {
+      status: 200,
+      statusText: 'OK',
+      headers: { 'Content-Type': 'application/x-shockwave-flash' },
+    });
+    // See below: the engine takes a movie's URL from its response.
+    Object.defineProperty(response, 'url', { value: url.href });
+    return response;
+  }
+
   // Qt 6.4 pages cannot fetch() a custom scheme, but XMLHttpRequest can read
   // it: the engine fetches its WASM and the movie through this.
   const nativeFetch = window.fetch.bind(window);
@@ -13,6 +47,13 @@
     const url = new URL(href, document.baseURI);
     if (url.protocol !== SCHEME) {
       return nativeFetch(input, init);
+    }
+    const method = ((init && init.method) || (input instanceof Request ? input.method : 'GET')).toUpperCase();
+    const key = withoutQuery(url.href);
+    if (method === 'GET' && handed.has(key)) {
+      const bytes = handed.get(key);
+      handed.delete(key);
+      return Promise.resolve(handedResponse(url, bytes));
     }
     return new Promise((resolve, reject) => {
       const xhr = new XMLHttpRequest();
