@@ -73,8 +73,21 @@ private:
 };
 
 /// Runs the registered benchmarks with a RatioReporter for `pairs`.
+///
+/// Unless the command line says otherwise, each benchmark runs in nine
+/// repetitions interleaved at random with the others', so that a machine that
+/// slows down for a while slows both sides of a ratio alike, and the medians
+/// are compared.
 inline int runWithRatios(int argc, char **argv, std::vector<RatioReporter::Pair> pairs)
 {
+    static char repetitions[] = "--benchmark_repetitions=9";
+    static char interleaving[] = "--benchmark_enable_random_interleaving=true";
+    static char minTime[] = "--benchmark_min_time=0.3";
+    std::vector<char *> args{argv[0], repetitions, interleaving, minTime};
+    args.insert(args.end(), argv + 1, argv + argc); // later flags win
+    args.push_back(nullptr);
+    argc = int(args.size()) - 1;
+    argv = args.data();
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter(std::move(pairs));
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -23,6 +23,10 @@ struct ShimFile
     sqlite3_file base;
     sqlite3_file *real;
     sqlite3_int64 shift;
+    // The SQL engine reads the start of the first page when it opens the
+    // file; the salt comes with it, which saves a read per connection.
+    bool hasSalt;
+    unsigned char salt[kSaltSize];
 };
 
 ShimFile *shim(sqlite3_file *f) { return reinterpret_cast<ShimFile *>(f); }
@@ -35,7 +39,13 @@ int shimClose(sqlite3_file *f)
 }
 int shimRead(sqlite3_file *f, void *buf, int amt, sqlite3_int64 off)
 {
-    return real(f)->pMethods->xRead(real(f), buf, amt, off + shim(f)->shift);
+    ShimFile *p = shim(f);
+    const int rc = p->real->pMethods->xRead(p->real, buf, amt, off + p->shift);
+    if (rc == SQLITE_OK && off == 0 && amt >= kSaltSize && p->shift > 0) {
+        std::memcpy(p->salt, buf, kSaltSize);
+        p->hasSalt = true;
+    }
+    return rc;
 }
 int shimWrite(sqlite3_file *f, const void *buf, int amt, sqlite3_int64 off)
 {
@@ -61,6 +71,12 @@ int shimCheckReservedLock(sqlite3_file *f, int *out)
 }
 int shimFileControl(sqlite3_file *f, int op, void *arg)
 {
+    if (op == kFileControlSalt) {
+        if (!shim(f)->hasSalt)
+            return SQLITE_NOTFOUND;
+        std::memcpy(arg, shim(f)->salt, kSaltSize);
+        return SQLITE_OK;
+    }
     if (op == SQLITE_FCNTL_SIZE_HINT) {
         sqlite3_int64 hint = *static_cast<sqlite3_int64 *>(arg) + shim(f)->shift;
         return real(f)->pMethods->xFileControl(real(f), op, &hint);
@@ -131,6 +147,7 @@ int shimOpen(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *f, int flags, i
     p->base.pMethods = nullptr;
     p->real = reinterpret_cast<sqlite3_file *>(p + 1);
     p->shift = 0;
+    p->hasSalt = false;
     int rc = realVfs->xOpen(realVfs, name, p->real, flags, outFlags);
     if (rc != SQLITE_OK)
         return rc;

@@ -10,6 +10,12 @@ namespace velorix::db {
 constexpr int kHeaderSize = 4096;
 constexpr char kSignature[] = "ACS2";
 
+/// File control of the main database file that copies the first 16 bytes of
+/// its first page, as read when the file was opened, into a 16-byte buffer:
+/// the cipher's salt. SQLITE_NOTFOUND when no such read has happened.
+constexpr int kFileControlSalt = 0x76584153;
+constexpr int kSaltSize = 16;
+
 /// The header written at the start of every new database file.
 QByteArray acs2Header();
 

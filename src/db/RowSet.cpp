@@ -19,16 +19,16 @@ void RowSet::clear()
 void RowSet::fill(const TACRDatabase &database, sqlite3_stmt *stmt)
 {
     clear();
+    // Step first: a kept statement is prepared anew there when the schema has
+    // changed, and only then do its columns match the table.
+    int rc = sqlite3_step(stmt);
     const int columns = sqlite3_column_count(stmt);
     for (int c = 0; c < columns; ++c) {
         m_names << QString::fromUtf8(sqlite3_column_name(stmt, c));
         const char *declared = sqlite3_column_decltype(stmt, c);
         m_boolean << (declared && sqlite3_stricmp(declared, "BOOLEAN") == 0);
     }
-    for (;;) {
-        const int rc = sqlite3_step(stmt);
-        if (rc == SQLITE_DONE)
-            break;
+    for (; rc != SQLITE_DONE; rc = sqlite3_step(stmt)) {
         if (rc != SQLITE_ROW)
             database.check(rc, QStringLiteral("Reading rows failed"));
         QVector<QVariant> row(columns);

@@ -6,31 +6,47 @@
 
 #include <sqlite3.h>
 
+#include <velorix_sqlcipher.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QThread>
 
-#include <fcntl.h>
-#include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace velorix::db {
 
 namespace {
 
-constexpr int kSaltSize = 16;
-
-// The cipher keeps its salt in the first bytes of the first page, right after
-// our header. Read with one system call: this runs for every command.
-QByteArray readSalt(const QByteArray &path)
+// The engine, configured once per process: the file layer, and the cipher
+// that spares a fresh connection the authentication of pages it saw before.
+struct Engine
 {
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    QByteArray salt(kSaltSize, '\0');
-    const ssize_t n = ::pread(fd, salt.data(), kSaltSize, kHeaderSize);
-    ::close(fd);
-    return n == kSaltSize ? salt : QByteArray();
+    const char *vfs = nullptr;
+    int cipher = -1;
+};
+
+const Engine &engine()
+{
+    static const Engine instance = [] {
+#ifdef __GLIBC__
+        // Every command opens and closes a connection, and the cipher's codec
+        // alone takes 64 KiB; without this the allocator hands that memory
+        // back to the kernel after each command and faults it in again.
+        mallopt(M_TRIM_THRESHOLD, 8 << 20);
+#endif
+        Engine e;
+        e.vfs = acs2VfsName();
+        const char *name = velorix_cached_cipher_register();
+        e.cipher = name ? sqlite3mc_cipher_index(name) : -1;
+        if (e.cipher <= 0)
+            throw EngineError(QStringLiteral("The database cipher cannot be registered."));
+        return e;
+    }();
+    return instance;
 }
 
 int busyHandler(void *context, int attempts)
@@ -86,37 +102,33 @@ void TACRDatabase::open(bool create)
     if (create && QFileInfo::exists(path))
         throw EngineError(QStringLiteral("The file %1 exists already.").arg(path));
 
-    // The key is always handed over derived, so the costly derivation runs
-    // once per password and salt in the process, a new file included.
-    QByteArray key;
-    if (create) {
-        QByteArray salt(kSaltSize, '\0');
-        QRandomGenerator::system()->generate(salt.begin(), salt.end());
-        key = "raw:" + derivedKey(CryptoParams.Password, salt).toHex() + salt.toHex();
-    } else {
-        const QByteArray salt = readSalt(nativePath);
-        if (salt.isEmpty()) {
-            if (!QFileInfo::exists(path))
-                throw EngineError(QStringLiteral("The database file %1 does not exist.").arg(path),
-                                  SQLITE_CANTOPEN);
-            throw EngineError(QStringLiteral("The file %1 is not a database.").arg(path),
-                              SQLITE_NOTADB);
-        }
-        key = "raw:" + derivedKey(CryptoParams.Password, salt).toHex();
-    }
-
-    const char *vfs = acs2VfsName();
+    const Engine &sql = engine();
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0)
                       | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
-    const int rc = sqlite3_open_v2(nativePath.constData(), &m_db, flags, vfs);
+    const int rc = sqlite3_open_v2(nativePath.constData(), &m_db, flags, sql.vfs);
     try {
         if (rc != SQLITE_OK) {
             const int primary = rc & 0xff;
             if (primary == SQLITE_NOTADB)
                 throw EngineError(QStringLiteral("The file %1 is not a database.").arg(path), rc);
+            if (primary == SQLITE_CANTOPEN && !QFileInfo::exists(path))
+                throw EngineError(QStringLiteral("The database file %1 does not exist.").arg(path), SQLITE_CANTOPEN);
             check(rc, QStringLiteral("Cannot open %1").arg(path));
         }
-        sqlite3mc_config(m_db, "cipher", sqlite3mc_cipher_index("sqlcipher"));
+
+        // The key is always handed over derived, so the costly derivation runs
+        // once per password and salt in the process, a new file included.
+        QByteArray salt(kSaltSize, '\0');
+        QByteArray key;
+        if (create) {
+            QRandomGenerator::system()->generate(salt.begin(), salt.end());
+            key = "raw:" + derivedKey(CryptoParams.Password, salt).toHex() + salt.toHex();
+        } else {
+            if (sqlite3_file_control(m_db, "main", kFileControlSalt, salt.data()) != SQLITE_OK)
+                throw EngineError(QStringLiteral("The file %1 is not a database.").arg(path), SQLITE_NOTADB);
+            key = "raw:" + derivedKey(CryptoParams.Password, salt).toHex();
+        }
+        sqlite3mc_config(m_db, "cipher", sql.cipher);
         sqlite3mc_config_cipher(m_db, "sqlcipher", "legacy", 4);
         sqlite3mc_config_cipher(m_db, "sqlcipher", "kdf_iter", kKdfIterations);
         check(sqlite3_key_v2(m_db, "main", key.constData(), int(key.size())),
@@ -156,6 +168,9 @@ void TACRDatabase::open(bool create)
 
 void TACRDatabase::close()
 {
+    for (const CachedStatement &cached : m_statements)
+        sqlite3_finalize(cached.stmt);
+    m_statements.clear();
     if (!m_db)
         return;
     sqlite3_close_v2(m_db);
@@ -169,30 +184,73 @@ void TACRDatabase::ExecuteDirect(const QString &sql)
     check(sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, nullptr), sql);
 }
 
+sqlite3_stmt *TACRDatabase::preparedStatement(const QByteArray &sql)
+{
+    if (!m_db)
+        throw EngineError(QStringLiteral("The database is not connected."));
+    for (auto it = m_statements.begin(); it != m_statements.end(); ++it) {
+        if (it->sql == sql) {
+            const CachedStatement found = *it;
+            m_statements.erase(it);
+            m_statements.push_back(found);
+            return found.stmt;
+        }
+    }
+
+    sqlite3_stmt *stmt = nullptr;
+    const char *tail = nullptr;
+    check(sqlite3_prepare_v3(m_db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, &tail),
+          QStringLiteral("The statement is not valid"));
+    if (!stmt)
+        throw EngineError(QStringLiteral("The statement is empty."));
+    // A second statement after the first would silently not run; refuse it instead.
+    for (const char *p = tail; p && *p; ++p) {
+        if (*p != ' ' && *p != '\n' && *p != '\r' && *p != '\t' && *p != ';') {
+            sqlite3_finalize(stmt);
+            throw EngineError(QStringLiteral("Only one statement may be run at a time."));
+        }
+    }
+    constexpr std::size_t kKept = 16;
+    if (m_statements.size() >= kKept) {
+        sqlite3_finalize(m_statements.front().stmt);
+        m_statements.erase(m_statements.begin());
+    }
+    m_statements.push_back({sql, stmt});
+    return stmt;
+}
+
 bool TACRDatabase::InTransaction() const
 {
     return m_db && !sqlite3_get_autocommit(m_db);
+}
+
+void TACRDatabase::step(const char *sql)
+{
+    sqlite3_stmt *stmt = preparedStatement(QByteArray(sql));
+    const int rc = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    check(rc, QString::fromLatin1(sql));
 }
 
 void TACRDatabase::StartTransaction()
 {
     if (InTransaction())
         throw EngineError(QStringLiteral("A transaction is active already."));
-    ExecuteDirect(QStringLiteral("BEGIN IMMEDIATE"));
+    step("BEGIN IMMEDIATE");
 }
 
 void TACRDatabase::Commit(bool)
 {
     if (!InTransaction())
         throw EngineError(QStringLiteral("No transaction is active."));
-    ExecuteDirect(QStringLiteral("COMMIT"));
+    step("COMMIT");
 }
 
 void TACRDatabase::Rollback()
 {
     if (!InTransaction())
         throw EngineError(QStringLiteral("No transaction is active."));
-    ExecuteDirect(QStringLiteral("ROLLBACK"));
+    step("ROLLBACK");
 }
 
 } // namespace velorix::db

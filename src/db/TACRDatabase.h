@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
+#include <vector>
+
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace velorix::db {
 
@@ -53,11 +57,25 @@ public:
     /// Raises EngineError with the connection's message when `rc` is a failure.
     void check(int rc, const QString &what) const;
 
+    /// The prepared form of one statement, kept for the life of the connection
+    /// so that repeated statements skip parsing. Raises when the text is not
+    /// exactly one valid statement. The caller resets it after use.
+    sqlite3_stmt *preparedStatement(const QByteArray &sql);
+
 private:
+    struct CachedStatement
+    {
+        QByteArray sql;
+        sqlite3_stmt *stmt;
+    };
+
     void open(bool create);
     void close();
+    // Runs one statement without parameters or rows through the statement cache.
+    void step(const char *sql);
 
     sqlite3 *m_db = nullptr;
+    std::vector<CachedStatement> m_statements; // most recently used last
 };
 
 } // namespace velorix::db

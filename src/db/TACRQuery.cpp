@@ -11,11 +11,17 @@ namespace velorix::db {
 
 namespace {
 
-struct StatementDeleter
+// The connection keeps the statement prepared; every use ends by resetting
+// it, so that it holds no lock and no values between calls.
+struct StatementReset
 {
-    void operator()(sqlite3_stmt *stmt) const { sqlite3_finalize(stmt); }
+    void operator()(sqlite3_stmt *stmt) const
+    {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+    }
 };
-using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+using Statement = std::unique_ptr<sqlite3_stmt, StatementReset>;
 
 void bindValue(const TACRDatabase &db, sqlite3_stmt *stmt, int index, const QVariant &value)
 {
@@ -57,18 +63,7 @@ void TACRQuery::run(bool wantRows)
     if (!Database || !Database->Connected())
         throw EngineError(QStringLiteral("The query has no connected database."));
     Close();
-    const QByteArray text = SQL.join(QLatin1Char('\n')).toUtf8();
-    sqlite3_stmt *raw = nullptr;
-    const char *tail = nullptr;
-    Database->check(sqlite3_prepare_v2(Database->handle(), text.constData(), int(text.size()), &raw, &tail),
-                    QStringLiteral("The statement is not valid"));
-    Statement stmt(raw);
-    if (!stmt)
-        throw EngineError(QStringLiteral("The statement is empty."));
-    // A second statement after the first would silently not run; refuse it instead.
-    for (const char *p = tail; p && *p; ++p)
-        if (*p != ' ' && *p != '\n' && *p != '\r' && *p != '\t' && *p != ';')
-            throw EngineError(QStringLiteral("Only one statement may be run at a time."));
+    Statement stmt(Database->preparedStatement(SQL.join(QLatin1Char('\n')).toUtf8()));
 
     const int count = sqlite3_bind_parameter_count(stmt.get());
     for (int i = 1; i <= count; ++i) {

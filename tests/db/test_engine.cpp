@@ -99,6 +99,47 @@ TEST(Engine, BadStatementsRaise)
     EXPECT_THROW(unconnected.Open(), EngineError);
 }
 
+// Statements are kept prepared per connection; a kept one must behave as new.
+TEST(Engine, ARepeatedStatementKeepsNothingFromItsLastRun)
+{
+    TestDatabase db;
+    Connection c(db);
+    TACRQuery query(&c.database);
+    const QString insert = QStringLiteral("INSERT INTO users (U_id, U_name) VALUES (:id, :name)");
+    const auto add = [&](const QVariantHash &values) {
+        query.ClearStatement();
+        query.SQL << insert;
+        for (auto it = values.begin(); it != values.end(); ++it)
+            query.SetParam(it.key(), it.value());
+        query.ExecSQL();
+    };
+    add({{"id", 1}, {"name", "a"}});
+    EXPECT_THROW(add({{"id", 1}, {"name", "b"}}), EngineError) << "ids are unique";
+    EXPECT_THROW(add({{"id", 2}}), EngineError) << "the last run's name must not stay bound";
+    add({{"id", 2}, {"name", "c"}});
+
+    // A transaction commits although the statements it ran are kept.
+    c.database.StartTransaction();
+    add({{"id", 3}, {"name", "d"}});
+    c.database.Commit(true);
+
+    const QString select = QStringLiteral("SELECT * FROM users WHERE U_id = :id");
+    query.ClearStatement();
+    query.SQL << select;
+    query.SetParam("id", 2);
+    query.Open();
+    const int columns = int(query.FieldNames().size());
+    EXPECT_EQ(query.FieldAsString("U_name"), "c");
+    c.database.ExecuteDirect("ALTER TABLE users ADD COLUMN U_extra TEXT DEFAULT 'new'");
+    query.ClearStatement();
+    query.SQL << select;
+    query.SetParam("id", 3);
+    query.Open();
+    EXPECT_EQ(query.FieldNames().size(), columns + 1) << "the kept statement missed the new column";
+    EXPECT_EQ(query.FieldAsString("U_extra"), "new");
+    EXPECT_EQ(query.FieldAsString("U_name"), "d");
+}
+
 TEST(Engine, TableLastRowAndInsert)
 {
     TestDatabase db;
