@@ -11,8 +11,8 @@
 namespace velorix::bench {
 
 /// Console reporter that also prints, after all runs, the time ratios of each
-/// named pair of benchmarks against its goal: wall-clock time, which counts
-/// waits such as fsync, and CPU time, which a busy machine disturbs less.
+/// named pair of benchmarks. The goal is judged on wall-clock time, what a
+/// user waits for, fsync included; the CPU-time ratio is printed beside it.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -45,12 +45,9 @@ public:
                 continue;
             const double wall = subject.wall / baseline.wall;
             const double cpu = subject.cpu / baseline.cpu;
-            const auto verdict = [&](double ratio) {
-                return (p.atMost ? ratio <= p.goal : ratio >= p.goal) ? "met" : "NOT met";
-            };
-            std::printf("ratio %s / %s: wall %.3f (%s), cpu %.3f (%s); goal %s %.2f\n", p.subject.c_str(),
-                        p.baseline.c_str(), wall, verdict(wall), cpu, verdict(cpu), p.atMost ? "<=" : ">=",
-                        p.goal);
+            const bool met = p.atMost ? wall <= p.goal : wall >= p.goal;
+            std::printf("ratio %s / %s: wall %.3f (goal %s %.2f: %s); cpu %.3f\n", p.subject.c_str(),
+                        p.baseline.c_str(), wall, p.atMost ? "<=" : ">=", p.goal, met ? "met" : "NOT met", cpu);
         }
     }
 
@@ -74,15 +71,15 @@ private:
 
 /// Runs the registered benchmarks with a RatioReporter for `pairs`.
 ///
-/// Unless the command line says otherwise, each benchmark runs in nine
+/// Unless the command line says otherwise, each benchmark runs in fifteen
 /// repetitions interleaved at random with the others', so that a machine that
 /// slows down for a while slows both sides of a ratio alike, and the medians
 /// are compared.
 inline int runWithRatios(int argc, char **argv, std::vector<RatioReporter::Pair> pairs)
 {
-    static char repetitions[] = "--benchmark_repetitions=9";
+    static char repetitions[] = "--benchmark_repetitions=15";
     static char interleaving[] = "--benchmark_enable_random_interleaving=true";
-    static char minTime[] = "--benchmark_min_time=0.3";
+    static char minTime[] = "--benchmark_min_time=0.2";
     std::vector<char *> args{argv[0], repetitions, interleaving, minTime};
     args.insert(args.end(), argv + 1, argv + argc); // later flags win
     args.push_back(nullptr);

@@ -9,6 +9,7 @@
 #include <uTables.h>
 
 #include <sqlite3.h>
+#include <velorix_sqlcipher.h>
 
 #include <QTemporaryDir>
 
@@ -76,9 +77,30 @@ const std::string &plainStore()
     return path;
 }
 
+// Pages the cipher library itself encrypted or decrypted, per iteration: the
+// work the remembered pages did not spare.
+struct LibraryPages
+{
+    explicit LibraryPages(benchmark::State &state) : m_state(state) { velorix_cached_cipher_stats(&m_hits, &m_misses); }
+    ~LibraryPages()
+    {
+        unsigned long long hits = 0;
+        unsigned long long misses = 0;
+        velorix_cached_cipher_stats(&hits, &misses);
+        m_state.counters["library_pages"] =
+            benchmark::Counter(double(misses - m_misses), benchmark::Counter::kAvgIterations);
+        m_state.counters["remembered_pages"] =
+            benchmark::Counter(double(hits - m_hits), benchmark::Counter::kAvgIterations);
+    }
+    benchmark::State &m_state;
+    unsigned long long m_hits = 0;
+    unsigned long long m_misses = 0;
+};
+
 void BM_Command_ValidateUser(benchmark::State &state)
 {
     const StoreConfig &config = encryptedStore();
+    LibraryPages pages(state);
     for (auto _ : state) {
         TDBTransaction transaction(config);
         QString reply;
@@ -115,6 +137,7 @@ void BM_PlainSqlite_OpenSelectClose(benchmark::State &state)
 void BM_AddTestResult_Committed(benchmark::State &state)
 {
     TDBInt store(encryptedStore());
+    LibraryPages pages(state);
     int score = 0;
     for (auto _ : state) {
         QString reply;

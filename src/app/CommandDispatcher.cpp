@@ -33,7 +33,7 @@ QString CommandDispatcher::argumentText(const QString &args)
     // The course was made for 8-bit text: what code page 1251 cannot hold
     // reaches the commands as "?", and quotes never do, so no field can hide
     // a separator.
-    QString text = fromCp1251(toCp1251(args));
+    QString text = squeezeToCp1251(args);
     text.remove(QLatin1Char('"'));
     return text;
 }

@@ -62,7 +62,7 @@ QStringList fields(const QString &text, QChar separator)
 
 void sendReply(ReplySink &replies, const QString &reply)
 {
-    replies.sendReply(fromCp1251(toCp1251(reply)));
+    replies.sendReply(squeezeToCp1251(reply));
 }
 
 QString localPath(const QString &path)

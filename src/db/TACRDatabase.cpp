@@ -229,7 +229,8 @@ void TACRDatabase::step(const char *sql)
     sqlite3_stmt *stmt = preparedStatement(QByteArray(sql));
     const int rc = sqlite3_step(stmt);
     sqlite3_reset(stmt);
-    check(rc, QString::fromLatin1(sql));
+    if (rc != SQLITE_DONE)
+        check(rc, QString::fromLatin1(sql));
 }
 
 void TACRDatabase::StartTransaction()

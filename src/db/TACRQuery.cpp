@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace velorix::db {
@@ -52,6 +53,17 @@ void bindValue(const TACRDatabase &db, sqlite3_stmt *stmt, int index, const QVar
 
 } // namespace
 
+void TACRQuery::SetParam(const QString &name, const QVariant &value)
+{
+    for (auto &param : Params) {
+        if (param.first == name) {
+            param.second = value;
+            return;
+        }
+    }
+    Params.emplace_back(name, value);
+}
+
 void TACRQuery::ClearStatement()
 {
     SQL.clear();
@@ -70,11 +82,13 @@ void TACRQuery::run(bool wantRows)
         const char *name = sqlite3_bind_parameter_name(stmt.get(), i);
         if (!name)
             throw EngineError(QStringLiteral("Positional parameters are not supported."));
-        const QString key = QString::fromUtf8(name + 1);
-        const auto it = Params.constFind(key);
-        if (it == Params.constEnd())
-            throw EngineError(QStringLiteral("No value for the parameter %1.").arg(key));
-        bindValue(*Database, stmt.get(), i, *it);
+        const QUtf8StringView key(name + 1);
+        const auto it = std::find_if(Params.cbegin(), Params.cend(), [&](const auto &param) {
+            return QAnyStringView::equal(param.first, key);
+        });
+        if (it == Params.cend())
+            throw EngineError(QStringLiteral("No value for the parameter %1.").arg(key.toString()));
+        bindValue(*Database, stmt.get(), i, it->second);
     }
 
     if (wantRows) {

@@ -2,10 +2,12 @@
 
 #include "RowSet.h"
 
-#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+
+#include <utility>
+#include <vector>
 
 namespace velorix::db {
 
@@ -26,11 +28,13 @@ public:
     /// The statement text: its lines are joined by line breaks.
     QStringList SQL;
     /// Values bound by name; cleared together with the statement by ClearStatement.
-    QHash<QString, QVariant> Params;
+    /// A statement has a handful, so a list searched in order beats hashing.
+    std::vector<std::pair<QString, QVariant>> Params;
 
     /// Clears the statement text and its parameters.
     void ClearStatement();
-    void SetParam(const QString &name, const QVariant &value) { Params.insert(name, value); }
+    /// Sets the value of ":name", replacing an earlier one.
+    void SetParam(const QString &name, const QVariant &value);
 
     /// Runs a statement that returns rows and goes to the first row.
     void Open();

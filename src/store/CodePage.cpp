@@ -1,91 +1,108 @@
 #include "CodePage.h"
 
-#include <QList>
-#include <QtEndian>
-
 #include <iconv.h>
 
-#include <cerrno>
+#include <array>
+#include <cstdint>
 #include <stdexcept>
 
 namespace velorix {
 
 namespace {
 
-// An iconv descriptor opened once per thread and direction; opening one is
-// far dearer than a conversion of the short texts the host deals in.
-class Converter
+// Code page 1251 is one byte per character, so two small tables hold it
+// whole. They are filled once from glibc's iconv, which owns the mapping;
+// every command's text then converts without a call into iconv.
+struct Cp1251Tables
 {
-public:
-    Converter(const char *to, const char *from) : m_cd(iconv_open(to, from)) {}
-    ~Converter()
-    {
-        if (valid())
-            iconv_close(m_cd);
-    }
-    Converter(const Converter &) = delete;
-    Converter &operator=(const Converter &) = delete;
-
-    bool valid() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
-    iconv_t get() const { return m_cd; }
-
-private:
-    iconv_t m_cd;
+    std::array<char16_t, 128> upperHalf{}; // bytes 0x80..0xFF
+    std::array<std::uint8_t, 0x10000> fromUnicode{}; // 0: no form (below U+0080 is ASCII)
 };
 
-// One conversion through glibc's iconv; each input character the target
-// cannot hold (`inUnit` bytes of input) becomes `replacement`.
-QByteArray convert(const Converter &converter, const QByteArray &in, int inUnit,
-                   const QByteArray &replacement)
+const Cp1251Tables &tables()
 {
-    if (!converter.valid())
-        throw std::runtime_error("code page conversion is not available");
-    iconv_t cd = converter.get();
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-
-    QByteArray out;
-    out.reserve(in.size() * 2 + 8);
-    char buffer[4096];
-    char *inPtr = const_cast<char *>(in.constData());
-    size_t inLeft = size_t(in.size());
-    while (inLeft > 0) {
-        char *outPtr = buffer;
-        size_t outLeft = sizeof buffer;
-        const size_t rc = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-        out.append(buffer, int(outPtr - buffer));
-        if (rc == size_t(-1)) {
-            if (errno == E2BIG)
-                continue;
-            // EILSEQ or EINVAL: one unconvertible or truncated character.
-            out.append(replacement);
-            const size_t skip = std::min<size_t>(size_t(inUnit), inLeft);
-            inPtr += skip;
-            inLeft -= skip;
+    static const Cp1251Tables instance = [] {
+        const iconv_t cd = iconv_open("UTF-16LE", "CP1251");
+        if (cd == reinterpret_cast<iconv_t>(-1))
+            throw std::runtime_error("code page conversion is not available");
+        Cp1251Tables t;
+        for (int b = 0x80; b <= 0xFF; ++b) {
+            char in = char(b);
+            unsigned char out[4] = {};
+            char *inPtr = &in;
+            char *outPtr = reinterpret_cast<char *>(out);
+            size_t inLeft = 1;
+            size_t outLeft = sizeof out;
             iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            const size_t rc = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+            const char16_t unit = char16_t(out[0] | (out[1] << 8));
+            // 0x98 is the one unassigned byte; it reads as U+FFFD instead of failing the text.
+            if (rc == size_t(-1) || sizeof out - outLeft != 2 || unit < 0x80) {
+                t.upperHalf[b - 0x80] = u'\uFFFD';
+                continue;
+            }
+            t.upperHalf[b - 0x80] = unit;
+            t.fromUnicode[unit] = std::uint8_t(b);
         }
+        iconv_close(cd);
+        return t;
+    }();
+    return instance;
+}
+
+// The code page byte for one UTF-16 unit; 0 when it has none. Surrogates have
+// none, so a character beyond the BMP never maps.
+std::uint8_t byteFor(char16_t unit, const Cp1251Tables &t)
+{
+    return unit < 0x80 ? std::uint8_t(unit) : t.fromUnicode[unit];
+}
+
+// Walks the text a character at a time: a surrogate pair is one character
+// and becomes one "?".
+template<typename Visit>
+void forEachCharacter(const QString &text, Visit visit)
+{
+    const Cp1251Tables &t = tables();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t unit = text.at(i).unicode();
+        if (QChar::isHighSurrogate(unit) && i + 1 < n && QChar::isLowSurrogate(text.at(i + 1).unicode()))
+            ++i;
+        const std::uint8_t b = byteFor(unit, t);
+        visit(unit, b != 0 || unit == 0, b);
     }
-    return out;
 }
 
 } // namespace
 
 QByteArray toCp1251(const QString &text)
 {
-    // UTF-32 keeps one unit per character, so a skipped character is never half a surrogate pair.
-    const QList<uint> ucs4 = text.toUcs4();
-    const QByteArray in(reinterpret_cast<const char *>(ucs4.constData()),
-                        qsizetype(ucs4.size() * sizeof(uint)));
-    static thread_local const Converter converter(
-        "CP1251", Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? "UTF-32LE" : "UTF-32BE");
-    return convert(converter, in, 4, QByteArrayLiteral("?"));
+    QByteArray out;
+    out.reserve(text.size());
+    forEachCharacter(text, [&](char16_t, bool mapped, std::uint8_t b) { out.append(mapped ? char(b) : '?'); });
+    return out;
 }
 
 QString fromCp1251(const QByteArray &bytes)
 {
-    // 0x98 is the one unassigned byte; it maps to U+FFFD instead of failing the text.
-    static thread_local const Converter converter("UTF-8", "CP1251");
-    const QByteArray utf8 = convert(converter, bytes, 1, QByteArrayLiteral("\xEF\xBF\xBD"));
-    return QString::fromUtf8(utf8);
+    const Cp1251Tables &t = tables();
+    QString out(bytes.size(), Qt::Uninitialized);
+    char16_t *dst = reinterpret_cast<char16_t *>(out.data());
+    for (const char c : bytes) {
+        const auto b = std::uint8_t(c);
+        *dst++ = b < 0x80 ? char16_t(b) : t.upperHalf[b - 0x80];
+    }
+    return out;
+}
+
+QString squeezeToCp1251(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    forEachCharacter(text, [&](char16_t unit, bool mapped, std::uint8_t) {
+        out.append(mapped ? QChar(unit) : QLatin1Char('?'));
+    });
+    return out;
 }
 
 } // namespace velorix

@@ -12,4 +12,8 @@ QByteArray toCp1251(const QString &text);
 /// Converts code page 1251 bytes to text. Every byte has a form, so nothing is lost.
 QString fromCp1251(const QByteArray &bytes);
 
+/// The text as it comes back from code page 1251: fromCp1251(toCp1251(text)),
+/// without the bytes in between.
+QString squeezeToCp1251(const QString &text);
+
 } // namespace velorix

@@ -66,6 +66,38 @@ TEST(CodePage, UnmappableCharactersBecomeQuestionMarks)
     EXPECT_EQ(fromCp1251(QByteArray("\xCF\xF0\xE8\xE2\xE5\xF2")), QStringLiteral("Привет"));
 }
 
+TEST(CodePage, EveryByteReadsBackAsItself)
+{
+    for (int b = 0; b < 256; ++b) {
+        const QByteArray byte(1, char(b));
+        const QString text = fromCp1251(byte);
+        ASSERT_EQ(text.size(), 1) << b;
+        if (b == 0x98) {
+            EXPECT_EQ(text, QString(QChar::ReplacementCharacter)) << "the one unassigned byte";
+            EXPECT_EQ(toCp1251(text), QByteArray("?"));
+        } else {
+            EXPECT_EQ(toCp1251(text), byte) << b;
+        }
+    }
+}
+
+TEST(CodePage, SqueezingIsTheRoundTripThroughTheCodePage)
+{
+    const QString cases[] = {
+        QString(),
+        QStringLiteral("ascii only; 123"),
+        QStringLiteral("Фамилия17;Имя17;б;пароль17"),
+        QStringLiteral("Ёж€ № «»"),
+        QStringLiteral("a😀b中c"),
+        QString(QChar(0)) + QStringLiteral("nul"),
+        QString(QChar(0xD800)) + QStringLiteral("lone high, lone low") + QChar(0xDC00),
+        QString(QChar::ReplacementCharacter),
+    };
+    for (const QString &text : cases)
+        EXPECT_EQ(squeezeToCp1251(text), fromCp1251(toCp1251(text))) << text.toStdString();
+    EXPECT_EQ(squeezeToCp1251(QStringLiteral("a😀b中")), QStringLiteral("a?b?"));
+}
+
 TEST(CodeNames, ExtensionsDecode)
 {
     const struct { const char *file; const char *code; const char *decoded; } cases[] = {
