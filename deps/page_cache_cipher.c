@@ -89,17 +89,47 @@ velorixSlot(const VelorixPageKey* key, int page, int len, int reserved)
   return slot;
 }
 
-/* Call with the mutex held. A slot that cannot grow is left empty. */
+/* Answers from memory when the page's remembered `plain` (or cipher) text
+ * equals data[from, from + count): data becomes the other side. */
+static int
+velorixRecall(const VelorixPageKey* key, int page, unsigned char* data, int len, int reserved,
+              int matchPlain, int from, int count)
+{
+  int hit = 0;
+  pthread_mutex_lock(&velorixCacheMutex);
+  VelorixCacheSlot* slot = velorixSlot(key, page, len, reserved);
+  if (slot != NULL)
+  {
+    const unsigned char* known = matchPlain ? slot->plainText : slot->cipherText;
+    if (memcmp(known + from, data + from, count) == 0)
+    {
+      memcpy(data, matchPlain ? slot->cipherText : slot->plainText, len);
+      hit = 1;
+    }
+  }
+  if (hit)
+    ++velorixCacheHits;
+  else
+    ++velorixCacheMisses;
+  pthread_mutex_unlock(&velorixCacheMutex);
+  return hit;
+}
+
+/* A slot that cannot grow is left as it was. */
 static void
 velorixRemember(const VelorixPageKey* key, int page, int len, int reserved,
                 const unsigned char* cipherText, const unsigned char* plainText)
 {
+  pthread_mutex_lock(&velorixCacheMutex);
   VelorixCacheSlot* slot = &velorixCache[(unsigned) page % VELORIX_CACHE_SLOTS];
   if (slot->capacity < len)
   {
     unsigned char* grown = (unsigned char*) sqlite3_malloc(2 * len);
     if (grown == NULL)
+    {
+      pthread_mutex_unlock(&velorixCacheMutex);
       return;
+    }
     if (slot->cipherText != NULL)
     {
       sqlite3mcSecureZeroMemory(slot->cipherText, 2 * (size_t) slot->capacity);
@@ -115,6 +145,7 @@ velorixRemember(const VelorixPageKey* key, int page, int len, int reserved,
   slot->reserved = reserved;
   memcpy(slot->cipherText, cipherText, len);
   memcpy(slot->plainText, plainText, len);
+  pthread_mutex_unlock(&velorixCacheMutex);
 }
 
 static void*
@@ -189,17 +220,8 @@ velorixEncryptPage(void* cipher, int page, unsigned char* data, int len, int res
   /* The first bytes of page 1 are replaced by the salt, whatever they hold. */
   const int skip = (page == 1 && key.plaintextHeaderSize == 0) ? SALTLENGTH_SQLCIPHER : 0;
   const int n = len - reserved;
-  pthread_mutex_lock(&velorixCacheMutex);
-  VelorixCacheSlot* slot = velorixSlot(&key, page, len, reserved);
-  if (slot != NULL && memcmp(slot->plainText + skip, data + skip, n - skip) == 0)
-  {
-    memcpy(data, slot->cipherText, len);
-    ++velorixCacheHits;
-    pthread_mutex_unlock(&velorixCacheMutex);
+  if (velorixRecall(&key, page, data, len, reserved, 1, skip, n - skip))
     return SQLITE_OK;
-  }
-  ++velorixCacheMisses;
-  pthread_mutex_unlock(&velorixCacheMutex);
 
   unsigned char* plain = (unsigned char*) sqlite3_malloc(len);
   if (plain == NULL)
@@ -213,9 +235,7 @@ velorixEncryptPage(void* cipher, int page, unsigned char* data, int len, int res
     memcpy(plain + n, data + n, reserved);
     if (skip > 0)
       memcpy(plain, SQLITE_FILE_HEADER, SALTLENGTH_SQLCIPHER);
-    pthread_mutex_lock(&velorixCacheMutex);
     velorixRemember(&key, page, len, reserved, data, plain);
-    pthread_mutex_unlock(&velorixCacheMutex);
   }
   sqlite3mcSecureZeroMemory(plain, (size_t) len);
   sqlite3_free(plain);
@@ -231,17 +251,8 @@ velorixDecryptPage(void* cipher, int page, unsigned char* data, int len, int res
   if (!velorixCacheable(inner, &key, len, reserved))
     return mcSQLCipherDescriptor.m_decryptPage(inner, page, data, len, reserved, hmacCheck);
 
-  pthread_mutex_lock(&velorixCacheMutex);
-  VelorixCacheSlot* slot = velorixSlot(&key, page, len, reserved);
-  if (slot != NULL && memcmp(slot->cipherText, data, len) == 0)
-  {
-    memcpy(data, slot->plainText, len);
-    ++velorixCacheHits;
-    pthread_mutex_unlock(&velorixCacheMutex);
+  if (velorixRecall(&key, page, data, len, reserved, 0, 0, len))
     return SQLITE_OK;
-  }
-  ++velorixCacheMisses;
-  pthread_mutex_unlock(&velorixCacheMutex);
 
   /* Only a page whose HMAC was checked is remembered. */
   unsigned char* stored = hmacCheck ? (unsigned char*) sqlite3_malloc(len) : NULL;
@@ -251,11 +262,7 @@ velorixDecryptPage(void* cipher, int page, unsigned char* data, int len, int res
   if (stored != NULL)
   {
     if (rc == SQLITE_OK)
-    {
-      pthread_mutex_lock(&velorixCacheMutex);
       velorixRemember(&key, page, len, reserved, stored, data);
-      pthread_mutex_unlock(&velorixCacheMutex);
-    }
     sqlite3_free(stored);
   }
   return rc;
