@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QString>
+#include <cstddef>
 #include <functional>
 
 namespace velorix {
@@ -39,6 +40,25 @@ public:
 
     /// Makes `handler` answer the command named exactly `name`, replacing any before.
     void registerCommand(const QString &name, Handler handler);
+
+    /// One command answered by a member function of a command group.
+    template<typename Owner>
+    struct MemberCommand
+    {
+        const char *name;
+        void (Owner::*run)(const Command &);
+    };
+
+    /// Registers every entry of `table` as a command of `owner`, which must outlive the dispatcher.
+    template<typename Owner, std::size_t N>
+    void registerMembers(Owner *owner, const MemberCommand<Owner> (&table)[N])
+    {
+        for (const MemberCommand<Owner> &entry : table) {
+            const auto run = entry.run;
+            registerCommand(QString::fromLatin1(entry.name),
+                            [owner, run](const Command &command) { (owner->*run)(command); });
+        }
+    }
 
     /// Receives one fscommand: builds the argument text, creates the
     /// per-command objects, runs the handler of that exact name (if any) and

@@ -51,22 +51,14 @@ FileCommands::FileCommands(CommandDispatcher &dispatcher, const LoginState &logi
     , m_login(login)
     , m_services(services)
 {
-    const struct
-    {
-        const char *name;
-        void (FileCommands::*run)(const Command &);
-    } table[] = {
+    const CommandDispatcher::MemberCommand<FileCommands> table[] = {
         {"open_file", &FileCommands::openFile},
         {"save_file", &FileCommands::saveFile},
         {"save_test_to_html", &FileCommands::saveTestToHtml},
         {"print_test_result", &FileCommands::printTestResult},
         {"getUsersFiles", &FileCommands::getUsersFiles},
     };
-    for (const auto &entry : table) {
-        const auto run = entry.run;
-        m_dispatcher.registerCommand(QString::fromLatin1(entry.name),
-                                     [this, run](const Command &command) { (this->*run)(command); });
-    }
+    m_dispatcher.registerMembers(this, table);
 }
 
 QString FileCommands::appDir() const

@@ -65,11 +65,7 @@ UserCommands::UserCommands(CommandDispatcher &dispatcher, LoginState &login,
     , m_login(login)
     , m_services(services)
 {
-    const struct
-    {
-        const char *name;
-        void (UserCommands::*run)(const Command &);
-    } table[] = {
+    const CommandDispatcher::MemberCommand<UserCommands> table[] = {
         {"debug", &UserCommands::debug},
         {"askLogin", &UserCommands::askLogin},
         {"addUser", &UserCommands::addUser},
@@ -82,11 +78,7 @@ UserCommands::UserCommands(CommandDispatcher &dispatcher, LoginState &login,
         {"setPassword", &UserCommands::setPassword},
         {"app_exit", &UserCommands::appExit},
     };
-    for (const auto &entry : table) {
-        const auto run = entry.run;
-        m_dispatcher.registerCommand(QString::fromLatin1(entry.name),
-                                     [this, run](const Command &command) { (this->*run)(command); });
-    }
+    m_dispatcher.registerMembers(this, table);
 }
 
 void UserCommands::reply(const QString &text)
