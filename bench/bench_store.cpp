@@ -134,41 +134,76 @@ void BM_PlainSqlite_OpenSelectClose(benchmark::State &state)
     }
 }
 
+// The two committed writes, side by side. The disk's fsync time drifts by
+// more than the difference being measured, so each commit benchmark runs the
+// other's commit between its own, untimed: both are timed on the same disk.
+class Commits
+{
+public:
+    Commits() : m_store(encryptedStore())
+    {
+        check(sqlite3_open_v2(plainStore().c_str(), &m_plain, SQLITE_OPEN_READWRITE, "unix"), m_plain);
+        // The same durability and locking as the store's connection.
+        check(sqlite3_exec(m_plain, "PRAGMA synchronous=FULL; PRAGMA journal_mode=DELETE;"
+                                    " PRAGMA locking_mode=EXCLUSIVE",
+                           nullptr, nullptr, nullptr), m_plain);
+        check(sqlite3_prepare_v2(m_plain,
+                                 "UPDATE `results` SET R_Num_Pop = R_Num_Pop + 1, R_Last_Res = ?1 WHERE U_id = 17"
+                                 " AND R_Glava = 1 AND R_Razv = 1 AND R_Test_Num = 1",
+                                 -1, &m_update, nullptr), m_plain);
+    }
+    ~Commits()
+    {
+        sqlite3_finalize(m_update);
+        sqlite3_close(m_plain);
+    }
+
+    bool storeCommit()
+    {
+        QString reply;
+        m_store.AddTestResult(1, 1, 1, ++m_score % 100, QStringLiteral("17"), QStringLiteral("x"), reply);
+        return reply.isEmpty();
+    }
+
+    void plainCommit()
+    {
+        check(sqlite3_exec(m_plain, "BEGIN", nullptr, nullptr, nullptr), m_plain);
+        sqlite3_bind_int(m_update, 1, ++m_score % 100);
+        check(sqlite3_step(m_update), m_plain);
+        sqlite3_reset(m_update);
+        check(sqlite3_exec(m_plain, "COMMIT", nullptr, nullptr, nullptr), m_plain);
+    }
+
+private:
+    TDBInt m_store;
+    sqlite3 *m_plain = nullptr;
+    sqlite3_stmt *m_update = nullptr;
+    int m_score = 0;
+};
+
 void BM_AddTestResult_Committed(benchmark::State &state)
 {
-    TDBInt store(encryptedStore());
+    Commits commits;
     LibraryPages pages(state);
-    int score = 0;
     for (auto _ : state) {
-        QString reply;
-        store.AddTestResult(1, 1, 1, ++score % 100, QStringLiteral("17"), QStringLiteral("x"), reply);
-        if (!reply.isEmpty())
+        state.PauseTiming();
+        commits.plainCommit();
+        state.ResumeTiming();
+        if (!commits.storeCommit())
             state.SkipWithError("the result was not stored");
     }
 }
 
 void BM_PlainSqlite_CommittedUpdate(benchmark::State &state)
 {
-    sqlite3 *db = nullptr;
-    check(sqlite3_open_v2(plainStore().c_str(), &db, SQLITE_OPEN_READWRITE, "unix"), db);
-    // The same durability and locking as the store's connection.
-    check(sqlite3_exec(db, "PRAGMA synchronous=FULL; PRAGMA journal_mode=DELETE; PRAGMA locking_mode=EXCLUSIVE",
-                       nullptr, nullptr, nullptr), db);
-    sqlite3_stmt *stmt = nullptr;
-    check(sqlite3_prepare_v2(db,
-                             "UPDATE `results` SET R_Num_Pop = R_Num_Pop + 1, R_Last_Res = ?1 WHERE U_id = 17"
-                             " AND R_Glava = 1 AND R_Razv = 1 AND R_Test_Num = 1",
-                             -1, &stmt, nullptr), db);
-    int score = 0;
+    Commits commits;
     for (auto _ : state) {
-        check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
-        sqlite3_bind_int(stmt, 1, ++score % 100);
-        check(sqlite3_step(stmt), db);
-        sqlite3_reset(stmt);
-        check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+        state.PauseTiming();
+        if (!commits.storeCommit())
+            state.SkipWithError("the result was not stored");
+        state.ResumeTiming();
+        commits.plainCommit();
     }
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
 }
 
 } // namespace
