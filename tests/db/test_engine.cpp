@@ -138,6 +138,18 @@ TEST(Engine, ARepeatedStatementKeepsNothingFromItsLastRun)
     EXPECT_EQ(query.FieldNames().size(), columns + 1) << "the kept statement missed the new column";
     EXPECT_EQ(query.FieldAsString("U_extra"), "new");
     EXPECT_EQ(query.FieldAsString("U_name"), "d");
+
+    // More distinct statements than the connection keeps: the oldest are
+    // let go and prepared again when they come back.
+    for (int round = 0; round < 2; ++round) {
+        for (int n = 0; n < 40; ++n) {
+            query.ClearStatement();
+            query.SQL << QStringLiteral("SELECT :v + %1").arg(n);
+            query.SetParam("v", 1000);
+            query.Open();
+            ASSERT_EQ(query.FieldAsInteger(0), 1000 + n);
+        }
+    }
 }
 
 TEST(Engine, TableLastRowAndInsert)
