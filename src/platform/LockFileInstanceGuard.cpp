@@ -1,10 +1,19 @@
 #include "LockFileInstanceGuard.h"
 
+#include <QByteArray>
 #include <QDir>
-#include <QLockFile>
+#include <QFile>
+#include <QStandardPaths>
 
 #ifdef Q_OS_WIN
 #include <qt_windows.h>
+#else
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace velorix {
@@ -12,8 +21,17 @@ namespace velorix {
 LockFileInstanceGuard::LockFileInstanceGuard(const QString &name, const QString &folder)
     : m_name(name)
 {
-    const QString dir = folder.isEmpty() ? QDir::tempPath() : folder;
-    m_path = QDir(dir).filePath(name + QLatin1String(".lock"));
+#ifndef Q_OS_WIN
+    // Qt makes the runtime folder (0700, owned by the user) when it is missing
+    // and refuses one that others could write to.
+    const QString dir = folder.isEmpty()
+                            ? QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)
+                            : folder;
+    if (!dir.isEmpty())
+        m_path = QDir(dir).filePath(name + QLatin1String(".lock"));
+#else
+    Q_UNUSED(folder);
+#endif
 }
 
 LockFileInstanceGuard::~LockFileInstanceGuard()
@@ -23,13 +41,16 @@ LockFileInstanceGuard::~LockFileInstanceGuard()
 
 InstanceGuard::Result LockFileInstanceGuard::acquire()
 {
+    m_error.clear();
 #ifdef Q_OS_WIN
     if (m_mutex)
         return Result::Acquired;
     HANDLE mutex = CreateMutexW(nullptr, TRUE, reinterpret_cast<const wchar_t *>(m_name.utf16()));
     const DWORD error = GetLastError();
-    if (!mutex)
+    if (!mutex) {
+        m_error = QStringLiteral("CreateMutex failed with error %1").arg(error);
         return Result::Unavailable;
+    }
     if (error == ERROR_ALREADY_EXISTS) {
         CloseHandle(mutex);
         return Result::HeldElsewhere;
@@ -37,17 +58,64 @@ InstanceGuard::Result LockFileInstanceGuard::acquire()
     m_mutex = mutex;
     return Result::Acquired;
 #else
-    if (m_lock && m_lock->isLocked())
+    if (m_fd >= 0)
         return Result::Acquired;
-    m_lock = std::make_unique<QLockFile>(m_path);
-    // The program holds its lock for hours; only a dead owner makes it stale,
-    // never its age.
-    m_lock->setStaleLockTime(0);
-    if (m_lock->tryLock(0))
+    if (m_path.isEmpty()) {
+        m_error = QStringLiteral("no runtime folder for the lock file");
+        return Result::Unavailable;
+    }
+    const QByteArray path = QFile::encodeName(m_path);
+    const auto fail = [this](const char *what) {
+        m_error = QStringLiteral("%1 %2: %3")
+                      .arg(QLatin1String(what), m_path, QString::fromLocal8Bit(std::strerror(errno)));
+        return Result::Unavailable;
+    };
+    // Non-blocking opens: a pipe put in the file's place must not hang start-up.
+    // A releasing holder removes the file; whoever locked that removed file
+    // holds nothing and tries again on the file that is there now.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+        // A lock needs no write access; a file this user may only read still serves.
+        if (fd < 0 && errno == EACCES)
+            fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            return fail("cannot open the lock file");
+        struct stat opened {};
+        if (::fstat(fd, &opened) != 0) {
+            const Result result = fail("cannot read the status of");
+            ::close(fd);
+            return result;
+        }
+        if (!S_ISREG(opened.st_mode)) {
+            ::close(fd);
+            m_error = QStringLiteral("the lock file %1 is not a regular file").arg(m_path);
+            return Result::Unavailable;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            ::close(fd);
+            if (error == EWOULDBLOCK)
+                return Result::HeldElsewhere;
+            errno = error;
+            return fail("cannot lock");
+        }
+        struct stat current {};
+        if (::stat(path.constData(), &current) != 0 || current.st_ino != opened.st_ino
+            || current.st_dev != opened.st_dev) {
+            ::close(fd);
+            continue;
+        }
+        // The process id is only for a person looking at the file; the guard
+        // never reads it.
+        const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
+        if (::ftruncate(fd, 0) == 0) {
+            [[maybe_unused]] const ssize_t written = ::write(fd, pid.constData(), size_t(pid.size()));
+        }
+        m_fd = fd;
         return Result::Acquired;
-    const QLockFile::LockError error = m_lock->error();
-    m_lock.reset();
-    return error == QLockFile::LockFailedError ? Result::HeldElsewhere : Result::Unavailable;
+    }
+    m_error = QStringLiteral("the lock file %1 keeps being replaced").arg(m_path);
+    return Result::Unavailable;
 #endif
 }
 
@@ -60,9 +128,11 @@ void LockFileInstanceGuard::release()
         m_mutex = nullptr;
     }
 #else
-    if (m_lock) {
-        m_lock->unlock();
-        m_lock.reset();
+    if (m_fd >= 0) {
+        // Removed while still locked, so no other copy can lock it in between.
+        ::unlink(QFile::encodeName(m_path).constData());
+        ::close(m_fd);
+        m_fd = -1;
     }
 #endif
 }

@@ -6,9 +6,10 @@
 // with recording replies and messages and fakes for the windows.
 
 #include "CommandDispatcher.h"
+#include "MessagePrinter.h"
 #include "PlayerSet.h"
 #include "RecordingMessenger.h"
-#include "ReplySink.h"
+#include "RecordingReplies.h"
 #include "ReportPrinter.h"
 #include "SharedState.h"
 #include "ShellCommandObjects.h"
@@ -30,21 +31,7 @@
 #include <memory>
 #include <stdexcept>
 
-namespace velorix {
-inline void PrintTo(const RecordingMessenger::Message &m, std::ostream *os)
-{
-    *os << '{' << int(m.kind) << ", \"" << m.text.toStdString() << "\"}";
-}
-} // namespace velorix
-
 namespace velorix::test {
-
-class RecordingReplies : public ReplySink
-{
-public:
-    void sendReply(const QString &reply) override { replies << reply; }
-    QStringList replies;
-};
 
 class FakeShellWindow : public ShellWindow
 {

@@ -1,7 +1,7 @@
 #include "CommandDispatcher.h"
-#include "QtPrinters.h"
+#include "MessagePrinter.h"
 #include "RecordingMessenger.h"
-#include "ReplySink.h"
+#include "RecordingReplies.h"
 #include "SharedState.h"
 
 #include <QStringList>
@@ -11,15 +11,9 @@
 #include <stdexcept>
 
 using namespace velorix;
+using velorix::test::RecordingReplies;
 
 namespace {
-
-class RecordingReplies : public ReplySink
-{
-public:
-    void sendReply(const QString &reply) override { replies << reply; }
-    QStringList replies;
-};
 
 // Per-command objects that tell when they live and die.
 class TracedObjects : public CommandObjects

@@ -4,7 +4,7 @@
 // once.
 #include "CommandDispatcher.h"
 #include "MainFrm.h"
-#include "QtPrinters.h"
+#include "MessagePrinter.h"
 #include "RecordingMessenger.h"
 #include "ReplySink.h"
 #include "SharedState.h"

@@ -1,11 +1,8 @@
-#include "InstallModeSource.h"
-#include "QtPrinters.h"
-#include "InstanceGuard.h"
+#include "MessagePrinter.h"
 #include "RecordingMessenger.h"
 #include "Startup.h"
 #include "StartupChecks.h"
-#include "StartupUi.h"
-#include "VolumeSource.h"
+#include "StartupFakes.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +13,7 @@
 #include <gtest/gtest.h>
 
 using namespace velorix;
+using namespace velorix::test;
 using ::testing::ElementsAre;
 
 
@@ -32,69 +30,10 @@ const QString kEngineMissing = QStringLiteral(
     "Файл драйвера Flash9c.ocx повреждён или удалён. Переустановка приложения может решить "
     "эту проблему.");
 
-// Every fake writes what happens to it into one log, so a test sees the order.
-using Log = QStringList;
-
 std::string str(const Log &log)
 {
     return log.join(QLatin1String(" | ")).toStdString();
 }
-
-class FakeGuard : public InstanceGuard
-{
-public:
-    explicit FakeGuard(Log &log) : m_log(log) {}
-    Result acquire() override
-    {
-        m_log << QStringLiteral("guard.acquire");
-        return result;
-    }
-    void release() override { m_log << QStringLiteral("guard.release"); }
-    Result result = Result::Acquired;
-
-private:
-    Log &m_log;
-};
-
-class FakeInstallMode : public InstallModeSource
-{
-public:
-    QString ReadInstallMode() const override { return mode; }
-    QString mode;
-};
-
-class FakeVolumes : public VolumeSource
-{
-public:
-    QList<Volume> volumes() const override { return list; }
-    QList<Volume> list;
-};
-
-class FakeUi : public StartupUi
-{
-public:
-    explicit FakeUi(Log &log) : m_log(log) {}
-    void showSplash() override { m_log << QStringLiteral("ui.showSplash"); }
-    void createShellWindow(const SharedState &state) override
-    {
-        m_log << QStringLiteral("ui.createShellWindow");
-        shellState = &state;
-    }
-    void waitForSplash() override { m_log << QStringLiteral("ui.waitForSplash"); }
-    void closeSplash() override { m_log << QStringLiteral("ui.closeSplash"); }
-    int runMessageLoop() override
-    {
-        m_log << QStringLiteral("ui.runMessageLoop");
-        databaseSeenByShell = shellState && shellState->DatabaseAvailable;
-        return loopExitCode;
-    }
-    const SharedState *shellState = nullptr;
-    bool databaseSeenByShell = false;
-    int loopExitCode = 0;
-
-private:
-    Log &m_log;
-};
 
 class FakeChecker : public DatabaseCheck
 {
@@ -185,11 +124,11 @@ protected:
     Log log;
     bool engineInstalled = true;
     bool databaseGood = true;
-    FakeGuard guard{log};
+    FakeGuard guard{&log};
     FakeInstallMode installMode;
     FakeVolumes volumes;
     RecordingMessenger messenger;
-    FakeUi ui{log};
+    FakeUi ui{&log};
     StartupServices services;
 };
 

@@ -2,17 +2,14 @@
 // on installations made here; only the windows are fakes.
 #include "CatalogueMovieCheck.h"
 #include "CommandDispatcher.h"
-#include "InstallModeSource.h"
-#include "InstanceGuard.h"
-#include "QtPrinters.h"
+#include "MessagePrinter.h"
 #include "RecordingMessenger.h"
-#include "ReplySink.h"
+#include "RecordingReplies.h"
 #include "Settings.h"
 #include "ShellCommandObjects.h"
 #include "Startup.h"
-#include "StartupUi.h"
+#include "StartupFakes.h"
 #include "StoreDatabaseCheck.h"
-#include "VolumeSource.h"
 
 #include <StoreConfig.h>
 #include <SwfMovies.h>
@@ -27,44 +24,9 @@
 #include <gtest/gtest.h>
 
 using namespace velorix;
+using namespace velorix::test;
 
 namespace {
-
-class NoGuard : public InstanceGuard
-{
-public:
-    Result acquire() override { return Result::Acquired; }
-    void release() override {}
-};
-
-class NoInstallMode : public InstallModeSource
-{
-public:
-    QString ReadInstallMode() const override { return QString(); }
-};
-
-class NoVolumes : public VolumeSource
-{
-public:
-    QList<Volume> volumes() const override { return {}; }
-};
-
-class QuietUi : public StartupUi
-{
-public:
-    void showSplash() override {}
-    void createShellWindow(const SharedState &) override { shellCreated = true; }
-    void waitForSplash() override {}
-    void closeSplash() override {}
-    int runMessageLoop() override { return 0; }
-    bool shellCreated = false;
-};
-
-class NoReplies : public ReplySink
-{
-public:
-    void sendReply(const QString &) override {}
-};
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -163,11 +125,11 @@ TEST(StartupChecksTest, CourseShellAndDatabaseDecideWhatStartUpDoes)
         }
 
         MemorySettings settings;
-        NoGuard guard;
-        NoInstallMode mode;
-        NoVolumes volumes;
+        FakeGuard guard;
+        FakeInstallMode mode;
+        FakeVolumes volumes;
         RecordingMessenger messenger;
-        QuietUi ui;
+        FakeUi ui;
         StartupServices services;
         services.guard = &guard;
         services.installMode = &mode;
@@ -185,7 +147,7 @@ TEST(StartupChecksTest, CourseShellAndDatabaseDecideWhatStartUpDoes)
         EXPECT_EQ(startup.outcome(), c.outcome);
         EXPECT_EQ(messenger.messages(), c.messages);
         EXPECT_EQ(startup.state().DatabaseAvailable, c.databaseAvailable);
-        EXPECT_EQ(ui.shellCreated, c.outcome == Startup::Outcome::Ran);
+        EXPECT_EQ(ui.shellCreated(), c.outcome == Startup::Outcome::Ran);
     }
 }
 
@@ -218,7 +180,7 @@ TEST(ShellCommandObjectsTest, DatabaseGoneAfterStartUpFailsTheCommandNotTheProgr
     state.AppDir = install.appDir();
     state.DatabaseAvailable = true;
     RecordingMessenger messenger;
-    NoReplies replies;
+    RecordingReplies replies;
     CommandDispatcher dispatcher(state, replies, messenger, ShellCommandObjects::factory(settings));
     // Whether each run had the database, and whether opening it failed.
     QList<QPair<bool, bool>> runs;

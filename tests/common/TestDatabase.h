@@ -6,13 +6,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
-#include <ostream>
-
-// Readable QString values in test failure messages.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
+#include "QtPrinters.h"
 
 namespace velorix::test {
 

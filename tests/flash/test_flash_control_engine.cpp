@@ -4,6 +4,7 @@
 // takes the first movie, and the pinned engine.
 
 #include "FlashPlayerControl.h"
+#include "QtPrinters.h"
 #include "SwfMovies.h"
 #include "SwfWriter.h"
 #include "engine/EngineCode.h"
@@ -27,16 +28,6 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-
-// Readable failure messages.
-void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.left(300).toStdString() << (text.size() > 300 ? "...\"" : "\"");
-}
-void PrintTo(const QUrl &url, std::ostream *os)
-{
-    *os << url.toString().toStdString();
-}
 
 using velorix::TFlashPlayerControl;
 

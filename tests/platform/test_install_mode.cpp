@@ -1,3 +1,4 @@
+#include "EnvironmentGuard.h"
 #include "SystemInstallMode.h"
 
 #include <QDir>
@@ -77,7 +78,7 @@ TEST(SystemInstallModeTest, ReadsTheMachineWideSettings)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("[General]\nInstallMode=CD\n");
     file.close();
-    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(dir.path()));
+    const velorix::test::EnvironmentGuard configDirs("XDG_CONFIG_DIRS", QFile::encodeName(dir.path()));
 
     EXPECT_EQ(velorix::SystemInstallMode().ReadInstallMode(), QStringLiteral("CD"));
 }

@@ -1,8 +1,7 @@
 #include "StoreTestSupport.h"
+#include "TestSeed.h"
 
 #include <uTables.h>
-
-#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +39,7 @@ namespace {
 TEST(Crash, KilledMidTransactionLosesNoReportedCommit)
 {
     TestDatabase db;
+    QRandomGenerator random = seededRandom("Crash.KilledMidTransactionLosesNoReportedCommit");
     int lastReported = 0;
     for (int round = 0; round < 20; ++round) {
         int fds[2];
@@ -52,7 +52,7 @@ TEST(Crash, KilledMidTransactionLosesNoReportedCommit)
         }
         close(fds[1]);
         // Let it commit a few times, then kill it at a random moment.
-        const int wanted = 1 + int(QRandomGenerator::global()->bounded(5));
+        const int wanted = 1 + int(random.bounded(5));
         int reports = 0;
         pollfd p{fds[0], POLLIN, 0};
         while (reports < wanted && poll(&p, 1, 10000) > 0) {
@@ -62,7 +62,7 @@ TEST(Crash, KilledMidTransactionLosesNoReportedCommit)
             lastReported = attempt;
             ++reports;
         }
-        usleep(useconds_t(QRandomGenerator::global()->bounded(20000)));
+        usleep(useconds_t(random.bounded(20000)));
         kill(pid, SIGKILL);
         int status = 0;
         waitpid(pid, &status, 0);
