@@ -42,6 +42,14 @@ LockFileInstanceGuard::~LockFileInstanceGuard()
 InstanceGuard::Result LockFileInstanceGuard::acquire()
 {
     m_error.clear();
+    const Result result = tryAcquire();
+    if (result == Result::Unavailable)
+        qWarning("velorix: single-instance guard: %s", qUtf8Printable(m_error));
+    return result;
+}
+
+InstanceGuard::Result LockFileInstanceGuard::tryAcquire()
+{
 #ifdef Q_OS_WIN
     if (m_mutex)
         return Result::Acquired;

@@ -37,6 +37,8 @@ public:
     QString errorString() const { return m_error; }
 
 private:
+    Result tryAcquire();
+
     QString m_name;
     QString m_path;
     QString m_error;

@@ -33,7 +33,8 @@ public:
     Host(const QString &installDir, const QString &tempDir, const QString &configDir)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("TMPDIR"), tempDir);            // the lock file's folder
+        env.insert(QStringLiteral("TMPDIR"), tempDir);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), tempDir);   // the lock file's folder
         env.insert(QStringLiteral("XDG_CONFIG_DIRS"), configDir); // no install mode recorded
         env.insert(QStringLiteral("QT_LOGGING_RULES"),
                    QStringLiteral("velorix.command.debug=true\nvelorix.message.debug=true"));
@@ -107,12 +108,21 @@ public:
         return values;
     }
 
+    /// The managed top-level windows of process `pid`.
+    QList<xcb_window_t> windowsOf(qint64 pid)
+    {
+        QList<xcb_window_t> windows;
+        for (quint32 window : property(root, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW)) {
+            if (property(window, "_NET_WM_PID", XCB_ATOM_CARDINAL).contains(quint32(pid)))
+                windows << window;
+        }
+        return windows;
+    }
+
     /// The managed top-level window of process `pid` whose title is `title`.
     xcb_window_t findWindow(qint64 pid, const QByteArray &title)
     {
-        for (quint32 window : property(root, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW)) {
-            if (!property(window, "_NET_WM_PID", XCB_ATOM_CARDINAL).contains(quint32(pid)))
-                continue;
+        for (xcb_window_t window : windowsOf(pid)) {
             auto *reply = xcb_get_property_reply(
                 connection,
                 xcb_get_property(connection, 0, window, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 0, 256),
@@ -125,6 +135,17 @@ public:
                 return window;
         }
         return XCB_WINDOW_NONE;
+    }
+
+    /// Asks the X server itself, so every request the window's owner sent
+    /// before is already applied.
+    bool isViewable(xcb_window_t window)
+    {
+        auto *reply = xcb_get_window_attributes_reply(
+            connection, xcb_get_window_attributes(connection, window), nullptr);
+        const bool viewable = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+        free(reply);
+        return viewable;
     }
 
     bool isMaximised(xcb_window_t window)
@@ -200,14 +221,25 @@ TEST_F(HostProcessTest, PlaysTheCourseShellOfItsWorkingDirectoryAndRefusesASecon
 
     const QString lockPath = tempDir.filePath(QStringLiteral("global_velorix_8.lock"));
     QFile lock(lockPath);
-    ASSERT_TRUE(lock.open(QIODevice::ReadOnly)) << "no single-instance lock in the temp folder";
+    ASSERT_TRUE(lock.open(QIODevice::ReadOnly)) << "no single-instance lock in the runtime folder";
     const QByteArray owner = lock.readAll();
     lock.close();
 
     auto second = start();
     // The second copy stops at its warning (a modal box waiting for OK).
-    EXPECT_TRUE(second->waitForLog(kAlreadyRunning)) << second->log().toStdString();
-    QThread::msleep(500);
+    ASSERT_TRUE(second->waitForLog(kAlreadyRunning)) << second->log().toStdString();
+    // Whatever the second copy would do after the warning comes before it
+    // ends: answer the box as a user would and let it run to its end.
+    QList<xcb_window_t> boxes;
+    const QDeadlineTimer boxDeadline(kTimeoutMs);
+    while ((boxes = display.windowsOf(second->process.processId())).isEmpty()) {
+        ASSERT_FALSE(boxDeadline.hasExpired()) << "the warning box never appeared";
+        QThread::msleep(100);
+    }
+    for (xcb_window_t box : boxes)
+        display.close(box);
+    ASSERT_TRUE(second->process.waitForFinished(kTimeoutMs)) << "the second copy did not end";
+    EXPECT_EQ(second->process.exitStatus(), QProcess::NormalExit);
     EXPECT_FALSE(second->log().contains(QStringLiteral("fscommand")));
     second.reset();
 
@@ -232,7 +264,9 @@ TEST_F(HostProcessTest, CloseButtonTellsTheMovieAndKeepsTheWindow)
     ASSERT_TRUE(host->waitForLog(QStringLiteral("fscommand exitSeen")))
         << "the movie never got exit=true:\n"
         << host->log().toStdString();
-    QThread::msleep(500);
+    // A close would have unmapped the window in the same step that sent
+    // exit=true, before the movie's answer could come back.
+    EXPECT_TRUE(display.isViewable(window)) << "the close button hid the window";
     EXPECT_EQ(host->process.state(), QProcess::Running);
     EXPECT_NE(display.findWindow(host->process.processId(), "Велорикс"), XCB_WINDOW_NONE)
         << "the close button closed the window";

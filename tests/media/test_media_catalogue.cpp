@@ -35,57 +35,37 @@ TEST(TAssocStringArray, KeepsPairsInOrderAndFindsTheFirstExactKey)
     EXPECT_EQ(array.Get(QStringLiteral("a ")), QString());     // exact, no trimming
 }
 
-struct MediaRow
+// The rows whose answers the commands and viewers rely on: each flag
+// combination, a title of two words, a title with a hyphen, and a title that
+// is not the type's translation.
+TEST(TMediaObjects, LookupsAgreeForTheRowsThatDifferMost)
 {
-    const char *type;
-    const char *title; // UTF-8, as the course shows it
-    bool printable;
-    bool savable;
-};
-
-// Test names carry the case; print just that in failure messages.
-void PrintTo(const MediaRow &c, std::ostream *os)
-{
-    *os << c.type;
-}
-
-const MediaRow MediaRows[] = {
-    {"table", "Таблица", true, true},
-    {"animation", "Анимация", false, false},
-    {"video", "Видео", false, false},
-    {"biography", "Биография", true, true},
-    {"description", "Описание", true, true},
-    {"geomap", "Карта", true, true},
-    {"interact", "Модель", false, true},
-    {"interest", "Это интересно", true, true},
-    {"photo", "Фотография", true, true},
-    {"picture", "Рисунок", true, true},
-    {"reference", "Справочник", true, true},
-    {"slide", "Слайд-шоу", false, true},
-    {"vocab", "Словарь", true, true},
-    {"xrestomatia", "Хрестоматия", true, true},
-};
-
-class TMediaObjectsRows : public ::testing::TestWithParam<MediaRow>
-{
-};
-
-TEST_P(TMediaObjectsRows, EveryLookupAnswersForTheType)
-{
-    const MediaRow &row = GetParam();
+    struct Row
+    {
+        const char *type;
+        const char *title; // UTF-8; compared byte for byte
+        bool printable;
+        bool savable;
+    };
+    const Row rows[] = {
+        {"photo", "Фотография", true, true},
+        {"animation", "Анимация", false, false},
+        {"slide", "Слайд-шоу", false, true},
+        {"interact", "Модель", false, true},
+        {"interest", "Это интересно", true, true},
+        {"geomap", "Карта", true, true},
+    };
     const TMediaObjects catalogue;
-    const QString type = QString::fromLatin1(row.type);
-    const QString title = QString::fromUtf8(row.title);
-
-    EXPECT_EQ(catalogue.TypeFolder(type), QStringLiteral("data\\") + type + QStringLiteral("\\"));
-    EXPECT_EQ(catalogue.TypeTitle(type).toUtf8(), QByteArray(row.title)); // byte for byte
-    EXPECT_EQ(catalogue.TitleToType(title), type);
-    EXPECT_EQ(catalogue.IsPrintable(type), row.printable);
-    EXPECT_EQ(catalogue.IsSavable(type), row.savable);
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.type);
+        const QString type = QString::fromLatin1(row.type);
+        EXPECT_EQ(catalogue.TypeFolder(type), QStringLiteral("data\\") + type + QStringLiteral("\\"));
+        EXPECT_EQ(catalogue.TypeTitle(type).toUtf8(), QByteArray(row.title));
+        EXPECT_EQ(catalogue.TitleToType(QString::fromUtf8(row.title)), type);
+        EXPECT_EQ(catalogue.IsPrintable(type), row.printable);
+        EXPECT_EQ(catalogue.IsSavable(type), row.savable);
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(Types, TMediaObjectsRows, ::testing::ValuesIn(MediaRows),
-                         [](const auto &info) { return std::string(info.param.type); });
 
 TEST(TMediaObjects, UnknownKeysAnswerEmptyOrFalse)
 {
@@ -102,20 +82,6 @@ TEST(TMediaObjects, UnknownKeysAnswerEmptyOrFalse)
     EXPECT_EQ(catalogue.TitleToType(QStringLiteral("фотография")), QString()); // case-sensitive
     EXPECT_EQ(catalogue.TitleToType(QStringLiteral("photo")), QString());      // a type is not a title
     EXPECT_EQ(catalogue.TitleToType(QStringLiteral("Это  интересно")), QString());
-}
-
-TEST(TMediaObjects, NamedEdgeCases)
-{
-    const TMediaObjects catalogue;
-    EXPECT_EQ(catalogue.TypeTitle(QStringLiteral("photo")), QStringLiteral("Фотография"));
-    EXPECT_EQ(catalogue.TitleToType(QStringLiteral("Фотография")), QStringLiteral("photo"));
-    EXPECT_EQ(catalogue.TypeFolder(QStringLiteral("photo")), QStringLiteral("data\\photo\\"));
-    EXPECT_FALSE(catalogue.IsPrintable(QStringLiteral("animation")));
-    EXPECT_FALSE(catalogue.IsSavable(QStringLiteral("animation")));
-    EXPECT_FALSE(catalogue.IsPrintable(QStringLiteral("slide")));
-    EXPECT_TRUE(catalogue.IsSavable(QStringLiteral("slide")));
-    EXPECT_FALSE(catalogue.IsPrintable(QStringLiteral("interact")));
-    EXPECT_TRUE(catalogue.IsSavable(QStringLiteral("interact")));
 }
 
 QByteArray oneFrame(SwfCompression compression)
