@@ -3,7 +3,7 @@
 #include "IntegerText.h"
 #include "uCrypto.h"
 
-#include <uMisc.h>
+#include <TextFields.h>
 
 namespace velorix {
 
