@@ -1,6 +1,7 @@
 #include "UserCommands.h"
 
 #include "CommandDispatcher.h"
+#include "CommandLog.h"
 #include "CommandSupport.h"
 #include "LoginState.h"
 #include "Messenger.h"
@@ -12,12 +13,6 @@
 #include <uCrypto.h>
 #include <uDBTransaction.h>
 #include <uMisc.h>
-
-#include <QLoggingCategory>
-
-namespace {
-Q_LOGGING_CATEGORY(lcUserCommands, "velorix.command")
-}
 
 namespace velorix {
 
@@ -113,7 +108,7 @@ void UserCommands::askLogin(const Command &command)
     }
     IniSettings settings(m_services.settingsPath);
     if (!settings.load()) {
-        qCWarning(lcUserCommands).noquote() << "settings file not read:" << settings.errorString();
+        qCWarning(lcCommand).noquote() << "settings file not read:" << settings.errorString();
         reply(nobody);
         return;
     }
@@ -282,7 +277,7 @@ void UserCommands::deleteUser(const Command &command)
     const QString root = personalRoot(m_dispatcher.state().AppDir);
     if (FolderNameEscapesRoot(folderName)) {
         // Never made by a registration; nothing of the user's lies there.
-        qCWarning(lcUserCommands) << "user" << f.at(0) << "has no personal folder inside the root";
+        qCWarning(lcCommand) << "user" << f.at(0) << "has no personal folder inside the root";
     } else {
         // Raises when the folder resists: the command ends without a reply
         // and the link stays, as the removal did not finish.
@@ -317,8 +312,8 @@ void UserCommands::writeExitSettings(const Command &command)
     // A file that exists but cannot be read is not replaced by what little
     // this command knows: its other settings would be lost.
     if (!settings.load()) {
-        qCWarning(lcUserCommands).noquote() << "settings file not read, left as it is:"
-                                            << settings.errorString();
+        qCWarning(lcCommand).noquote() << "settings file not read, left as it is:"
+                                       << settings.errorString();
         return;
     }
     if (command.argument == QLatin1String("0")) {
@@ -339,7 +334,7 @@ void UserCommands::writeExitSettings(const Command &command)
         settings.setValue(kGeneralSettings, QStringLiteral("FHei"), QString::number(size.height()));
     }
     if (!settings.save())
-        qCWarning(lcUserCommands).noquote() << "settings file not written:" << settings.errorString();
+        qCWarning(lcCommand).noquote() << "settings file not written:" << settings.errorString();
 }
 
 } // namespace velorix
