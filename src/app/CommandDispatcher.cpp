@@ -1,10 +1,10 @@
 #include "CommandDispatcher.h"
 
-#include "CodePage.h"
 #include "CommandLog.h"
 #include "SharedState.h"
 
-#include <QLoggingCategory>
+#include <CodePage.h>
+
 #include <exception>
 
 namespace velorix {

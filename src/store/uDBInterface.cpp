@@ -1,8 +1,7 @@
 #include "uDBInterface.h"
 
-#include "IntegerText.h"
-
 #include <EngineError.h>
+#include <IntegerText.h>
 
 #include <QDate>
 #include <QLocale>

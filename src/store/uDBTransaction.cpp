@@ -1,8 +1,8 @@
 #include "uDBTransaction.h"
 
-#include "IntegerText.h"
 #include "uCrypto.h"
 
+#include <IntegerText.h>
 #include <TextFields.h>
 
 namespace velorix {
