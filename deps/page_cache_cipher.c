@@ -15,7 +15,11 @@
  *    page did not change.
  * Anything else, a single changed byte included, goes to the library. */
 
-#include <pthread.h>
+/* SQLCipherCipher's fields are read below as laid out in this release; the
+ * configure step checks the same pin. */
+#if SQLITE3MC_VERSION_MAJOR != 2 || SQLITE3MC_VERSION_MINOR != 3 || SQLITE3MC_VERSION_RELEASE != 5
+#error "page_cache_cipher.c was written for SQLite3 Multiple Ciphers 2.3.5"
+#endif
 
 #define VELORIX_CACHE_SLOTS 256
 
@@ -49,7 +53,9 @@ typedef struct
   void* inner; /* the library's SQLCipher cipher */
 } VelorixCachedCipher;
 
-static pthread_mutex_t velorixCacheMutex = PTHREAD_MUTEX_INITIALIZER;
+/* Made when the cipher is registered, before any connection can use it.
+ * Until then it is null, and entering a null mutex does nothing. */
+static sqlite3_mutex* velorixCacheMutex;
 static VelorixCacheSlot velorixCache[VELORIX_CACHE_SLOTS];
 static unsigned long long velorixCacheHits;
 static unsigned long long velorixCacheMisses;
@@ -96,7 +102,7 @@ velorixRecall(const VelorixPageKey* key, int page, unsigned char* data, int len,
               int matchPlain, int from, int count)
 {
   int hit = 0;
-  pthread_mutex_lock(&velorixCacheMutex);
+  sqlite3_mutex_enter(velorixCacheMutex);
   VelorixCacheSlot* slot = velorixSlot(key, page, len, reserved);
   if (slot != NULL)
   {
@@ -111,7 +117,7 @@ velorixRecall(const VelorixPageKey* key, int page, unsigned char* data, int len,
     ++velorixCacheHits;
   else
     ++velorixCacheMisses;
-  pthread_mutex_unlock(&velorixCacheMutex);
+  sqlite3_mutex_leave(velorixCacheMutex);
   return hit;
 }
 
@@ -120,14 +126,14 @@ static void
 velorixRemember(const VelorixPageKey* key, int page, int len, int reserved,
                 const unsigned char* cipherText, const unsigned char* plainText)
 {
-  pthread_mutex_lock(&velorixCacheMutex);
+  sqlite3_mutex_enter(velorixCacheMutex);
   VelorixCacheSlot* slot = &velorixCache[(unsigned) page % VELORIX_CACHE_SLOTS];
   if (slot->capacity < len)
   {
     unsigned char* grown = (unsigned char*) sqlite3_malloc(2 * len);
     if (grown == NULL)
     {
-      pthread_mutex_unlock(&velorixCacheMutex);
+      sqlite3_mutex_leave(velorixCacheMutex);
       return;
     }
     if (slot->cipherText != NULL)
@@ -145,7 +151,7 @@ velorixRemember(const VelorixPageKey* key, int page, int len, int reserved,
   slot->reserved = reserved;
   memcpy(slot->cipherText, cipherText, len);
   memcpy(slot->plainText, plainText, len);
-  pthread_mutex_unlock(&velorixCacheMutex);
+  sqlite3_mutex_leave(velorixCacheMutex);
 }
 
 static void*
@@ -292,6 +298,12 @@ static const CipherParams velorixCachedCipherParams[] =
 const char*
 velorix_cached_cipher_register(void)
 {
+  if (velorixCacheMutex == NULL)
+  {
+    velorixCacheMutex = sqlite3_mutex_alloc(SQLITE_MUTEX_FAST);
+    if (velorixCacheMutex == NULL)
+      return NULL;
+  }
   if (sqlite3mc_cipher_index(velorixCachedCipherDescriptor.m_name) <= 0
       && sqlite3mc_register_cipher(&velorixCachedCipherDescriptor, velorixCachedCipherParams, 0) != SQLITE_OK)
     return NULL;
@@ -302,7 +314,7 @@ void
 velorix_cached_cipher_clear(void)
 {
   int i;
-  pthread_mutex_lock(&velorixCacheMutex);
+  sqlite3_mutex_enter(velorixCacheMutex);
   for (i = 0; i < VELORIX_CACHE_SLOTS; ++i)
   {
     VelorixCacheSlot* slot = &velorixCache[i];
@@ -315,14 +327,14 @@ velorix_cached_cipher_clear(void)
   }
   velorixCacheHits = 0;
   velorixCacheMisses = 0;
-  pthread_mutex_unlock(&velorixCacheMutex);
+  sqlite3_mutex_leave(velorixCacheMutex);
 }
 
 void
 velorix_cached_cipher_stats(unsigned long long* hits, unsigned long long* misses)
 {
-  pthread_mutex_lock(&velorixCacheMutex);
+  sqlite3_mutex_enter(velorixCacheMutex);
   *hits = velorixCacheHits;
   *misses = velorixCacheMisses;
-  pthread_mutex_unlock(&velorixCacheMutex);
+  sqlite3_mutex_leave(velorixCacheMutex);
 }

@@ -43,9 +43,14 @@ const StoreConfig &database()
     std::abort();
 }
 
+// Stored texts may hold line breaks (only the command layer refuses them in
+// names), so "." must match them too.
 bool matches(const QString &pattern, const QString &text)
 {
-    return QRegularExpression(QRegularExpression::anchoredPattern(pattern)).match(text).hasMatch();
+    return QRegularExpression(QRegularExpression::anchoredPattern(pattern),
+                              QRegularExpression::DotMatchesEverythingOption)
+        .match(text)
+        .hasMatch();
 }
 
 bool isFailure(const QString &reply)

@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTextStream>
 
 #include <cstdio>
@@ -34,6 +35,10 @@ const char kHelp[] =
     "\n"
     "The database password is the installation's default unless the environment\n"
     "variable VELORIX_DB_PASSWORD holds another one.\n"
+    "\n"
+    "In the CSV, a text cell that a spreadsheet would take for a formula (one\n"
+    "starting with =, +, -, @, a tab or a carriage return) is written quoted with\n"
+    "a ' in front; numbers are written as they are.\n"
     "\n"
     "Exit status: 0 done, 1 the file is missing, not a user database, or the\n"
     "password does not open it, 2 wrong usage.\n";
@@ -60,14 +65,34 @@ StoreConfig configFor(const QString &path)
     return StoreConfig::forFile(path, settings);
 }
 
+// A spreadsheet takes a cell that starts with one of these for a formula; a
+// pupil's name or a result's text must never run as one.
+bool readsAsFormula(const QString &value)
+{
+    static const QString starts = QStringLiteral("=+-@\t\r");
+    return !value.isEmpty() && starts.contains(value.at(0));
+}
+
+// Numbers (negative scores) stay numbers: no formula can hide in them.
+bool isPlainNumber(const QString &value)
+{
+    static const QRegularExpression number(QStringLiteral("\\A[+-]?[0-9]+(\\.[0-9]+)?\\z"));
+    return number.match(value).hasMatch();
+}
+
 QString csvField(const QString &value)
 {
-    if (!value.contains(QLatin1Char(',')) && !value.contains(QLatin1Char('"'))
-        && !value.contains(QLatin1Char('\n')) && !value.contains(QLatin1Char('\r')))
-        return value;
-    QString quoted = value;
-    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
+    QString cell = value;
+    bool quote = value.contains(QLatin1Char(',')) || value.contains(QLatin1Char('"'))
+                 || value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r'));
+    if (readsAsFormula(value) && !isPlainNumber(value)) {
+        cell.prepend(QLatin1Char('\''));
+        quote = true;
+    }
+    if (!quote)
+        return cell;
+    cell.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + cell + QLatin1Char('"');
 }
 
 // Opens the database for the inspecting commands, after the same check as at start-up.

@@ -1,16 +1,15 @@
 #include "CommandDispatcher.h"
 
-#include "CodePage.h"
+#include "CommandLog.h"
 #include "SharedState.h"
 
-#include <QLoggingCategory>
+#include <CodePage.h>
+
 #include <exception>
 
-namespace {
-Q_LOGGING_CATEGORY(lcCommand, "velorix.command", QtInfoMsg)
-}
-
 namespace velorix {
+
+Q_LOGGING_CATEGORY(lcCommand, "velorix.command", QtInfoMsg)
 
 CommandDispatcher::CommandDispatcher(const SharedState &state, ReplySink &replies,
                                      Messenger &messenger, CommandObjectsFactory createObjects)

@@ -8,6 +8,7 @@
 #include <CodePage.h>
 #include <Settings.h>
 #include <StoreConfig.h>
+#include <TextFields.h>
 #include <uMisc.h>
 
 #include <QDir>

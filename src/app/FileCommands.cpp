@@ -1,6 +1,7 @@
 #include "FileCommands.h"
 
 #include "CommandDispatcher.h"
+#include "CommandLog.h"
 #include "CommandSupport.h"
 #include "LoginState.h"
 #include "Messenger.h"
@@ -14,13 +15,8 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLoggingCategory>
 
 #include <cmath>
-
-namespace {
-Q_LOGGING_CATEGORY(lcFileCommands, "velorix.command")
-}
 
 namespace velorix {
 
@@ -150,7 +146,7 @@ void FileCommands::saveFile(const Command &command)
         decoder.setTargetRoot(personal);
         if (!decoder.DecodeToFile(source, personal + QLatin1Char('/') + copyName, QByteArray(),
                                   extensionOf(fileName))) {
-            qCWarning(lcFileCommands).noquote() << "not copied:" << decoder.errorString();
+            qCWarning(lcCommand).noquote() << "not copied:" << decoder.errorString();
             success = false;
         }
     }
@@ -182,7 +178,7 @@ void FileCommands::printTestResult(const Command &command)
     const QString scratch = QStringLiteral("tmp.html");
     if (!ensurePersonalFolder(appDir(), m_login.CurrentUserFolderName)
         || !writeReportFile(folder, scratch, command.argument)) {
-        qCWarning(lcFileCommands) << "print scratch file not written";
+        qCWarning(lcCommand) << "print scratch file not written";
         return;
     }
     // The scratch file stays for the printer to read after this command.

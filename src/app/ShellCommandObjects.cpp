@@ -1,17 +1,12 @@
 #include "ShellCommandObjects.h"
 
+#include "CommandLog.h"
 #include "SharedState.h"
 
 #include <StoreConfig.h>
 #include <uDBTransaction.h>
 
-#include <QLoggingCategory>
-
 #include <exception>
-
-namespace {
-Q_LOGGING_CATEGORY(lcCommandObjects, "velorix.command")
-}
 
 namespace velorix {
 
@@ -38,7 +33,7 @@ ShellCommandObjects::ShellCommandObjects(const SharedState &state, const Setting
     } catch (const std::exception &e) {
         // The database commands answer their failure; the others need no database.
         m_databaseFailed = true;
-        qCWarning(lcCommandObjects).noquote() << "database not opened for this command:" << e.what();
+        qCWarning(lcCommand).noquote() << "database not opened for this command:" << e.what();
     }
 }
 

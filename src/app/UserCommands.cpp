@@ -1,6 +1,7 @@
 #include "UserCommands.h"
 
 #include "CommandDispatcher.h"
+#include "CommandLog.h"
 #include "CommandSupport.h"
 #include "LoginState.h"
 #include "Messenger.h"
@@ -13,11 +14,7 @@
 #include <uDBTransaction.h>
 #include <uMisc.h>
 
-#include <QLoggingCategory>
-
-namespace {
-Q_LOGGING_CATEGORY(lcUserCommands, "velorix.command")
-}
+#include <algorithm>
 
 namespace velorix {
 
@@ -34,9 +31,12 @@ const QString kGeneralSettings = QStringLiteral("GeneralSettings");
 const QString kLoginKeys[] = {QStringLiteral("LastSurname"), QStringLiteral("LastName"),
                               QStringLiteral("LastClass"), QStringLiteral("LastPassword")};
 
-bool storeFailed(const QString &reply)
+// A control character cannot stand in a folder or link name: NUL ends the
+// name at the file system, a line break would add lines to the desktop link.
+bool holdsControlCharacter(const QString &text)
 {
-    return reply == kNil || reply == kFalse;
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar c) { return c.category() == QChar::Other_Control; });
 }
 
 // The window closes on every path out of "app_exit", also when the settings
@@ -113,7 +113,7 @@ void UserCommands::askLogin(const Command &command)
     }
     IniSettings settings(m_services.settingsPath);
     if (!settings.load()) {
-        qCWarning(lcUserCommands).noquote() << "settings file not read:" << settings.errorString();
+        qCWarning(lcCommand).noquote() << "settings file not read:" << settings.errorString();
         reply(nobody);
         return;
     }
@@ -146,8 +146,10 @@ void UserCommands::addUser(const Command &command)
     // The store keeps the letter's first character only; the folder, the link
     // and a later login must name the same class.
     const QString classLetter = f.at(2).left(1);
-    // A name that would put the folder elsewhere is refused before anything is stored.
-    if (classLetter.isEmpty() || PupilNameEscapesRoot(surname, firstName, classLetter)) {
+    // A name that would put the folder elsewhere, or that no folder or link
+    // can carry, is refused before anything is stored.
+    if (classLetter.isEmpty() || holdsControlCharacter(firstName) || holdsControlCharacter(surname)
+        || holdsControlCharacter(f.at(2)) || PupilNameEscapesRoot(surname, firstName, classLetter)) {
         reply(prefix + kFalse);
         return;
     }
@@ -164,11 +166,8 @@ void UserCommands::addUser(const Command &command)
                                        QStringLiteral("8"),
                                        QStringLiteral("0")}
                                .join(QLatin1Char(';'));
-    QString result;
-    transaction->AddUser(record, result);
-    bool isId = false;
-    const int id = result.toInt(&isId);
-    if (!isId || id <= 0) { // "false" or "isalready"
+    qint32 id = 0;
+    if (transaction->addUser(record, id) != StoreOutcome::Done || id <= 0) {
         reply(prefix + kFalse);
         return;
     }
@@ -186,7 +185,7 @@ void UserCommands::addUser(const Command &command)
         m_login.CurrentUserId = id;
         m_login.CurrentUserFolderName = folderName;
     }
-    reply(prefix + result);
+    reply(prefix + QString::number(id));
 }
 
 void UserCommands::validateUser(const Command &command)
@@ -195,22 +194,14 @@ void UserCommands::validateUser(const Command &command)
     TDBTransaction *transaction = database(command, prefix, kFalse);
     if (!transaction)
         return;
-    QString record;
-    transaction->ValidateUser(command.argument, record);
-    const QStringList f = fields(record, QLatin1Char(';'));
-    bool isId = false;
-    const int id = f.value(0).toInt(&isId);
-    if (storeFailed(record) || f.size() < 14 || !isId) {
+    UserRecord user;
+    if (transaction->validateUser(command.argument, user) != StoreOutcome::Done) {
         reply(prefix + kFalse);
         return;
     }
-    m_login.CurrentUserId = id;
-    const QString user = f.at(3) + QLatin1Char(' ') + f.at(1);
-    // A privileged user belongs to no class.
-    m_login.CurrentUserFolderName = f.at(13) == QLatin1String("1")
-                                        ? user
-                                        : f.at(8) + f.at(9) + QLatin1Char('/') + user;
-    reply(prefix + record);
+    m_login.CurrentUserId = user.id;
+    m_login.CurrentUserFolderName = personalFolderName(user);
+    reply(prefix + userRecordText(user));
 }
 
 void UserCommands::getUsersData(const Command &command)
@@ -219,9 +210,9 @@ void UserCommands::getUsersData(const Command &command)
     TDBTransaction *transaction = database(command, prefix, kNil);
     if (!transaction)
         return;
-    QString list;
-    transaction->GetUsersData(list);
-    reply(prefix + (storeFailed(list) ? kNil : list));
+    QList<UserSummary> users;
+    const bool found = transaction->users(users) == StoreOutcome::Done;
+    reply(prefix + (found ? userListText(users) : kNil));
 }
 
 void UserCommands::clearUserData(const Command &)
@@ -237,9 +228,9 @@ void UserCommands::getUserResults(const Command &command)
     TDBTransaction *transaction = database(command, prefix, kNil);
     if (!transaction)
         return;
-    QString list;
-    transaction->GetUserResults(command.argument, list);
-    reply(prefix + (storeFailed(list) ? kNil : list));
+    QList<TestResult> results;
+    const bool found = transaction->userResults(command.argument, results) == StoreOutcome::Done;
+    reply(prefix + (found ? resultListText(results) : kNil));
 }
 
 void UserCommands::addTestResult(const Command &command)
@@ -248,9 +239,8 @@ void UserCommands::addTestResult(const Command &command)
     TDBTransaction *transaction = database(command, prefix, kFalse);
     if (!transaction)
         return;
-    QString result;
-    transaction->AddTestResult(command.argument, result);
-    reply(prefix + (storeFailed(result) ? kFalse : QStringLiteral("true")));
+    const bool added = transaction->addTestResult(command.argument) == StoreOutcome::Done;
+    reply(prefix + (added ? QStringLiteral("true") : kFalse));
 }
 
 void UserCommands::deleteUser(const Command &command)
@@ -260,29 +250,30 @@ void UserCommands::deleteUser(const Command &command)
     if (!transaction)
         return;
     // The record names the folder and the link that go with the user.
-    QString record;
-    transaction->ValidateUser(command.argument, record);
-    const QStringList f = fields(record, QLatin1Char(';'));
-    if (storeFailed(record) || f.size() < 10) {
-        reply(prefix + kFalse);
-        return;
-    }
-    QString result;
-    transaction->DeleteUser(command.argument, result);
-    if (result == kFalse) {
+    UserRecord record;
+    if (transaction->validateUser(command.argument, record) != StoreOutcome::Done
+        || transaction->deleteUser(command.argument) != StoreOutcome::Done) {
         reply(prefix + kFalse);
         return;
     }
 
-    const QString user = f.at(3) + QLatin1Char(' ') + f.at(1);
-    const QString classFolder = f.at(8) + f.at(9);
+    const QString user = record.surname + QLatin1Char(' ') + record.name;
+    const QString classFolder = record.classNumber + record.classLetter;
     // Without class number and letter the two separators meet, which names
     // the folder of a user without a class.
     const QString folderName = classFolder.isEmpty() ? user : classFolder + QLatin1Char('/') + user;
     const QString root = personalRoot(m_dispatcher.state().AppDir);
+    QList<qint32> owners;
+    const StoreOutcome shared = transaction->folderOwners(folderName, owners);
     if (FolderNameEscapesRoot(folderName)) {
         // Never made by a registration; nothing of the user's lies there.
-        qCWarning(lcUserCommands) << "user" << f.at(0) << "has no personal folder inside the root";
+        qCWarning(lcCommand) << "user" << record.id << "has no personal folder inside the root";
+    } else if (shared != StoreOutcome::NothingFound) {
+        // The folder and the link also serve another pupil (or that cannot be
+        // told): they stay, only the record went.
+        qCWarning(lcCommand) << "folder of user" << record.id << "kept: it is not his alone";
+        reply(prefix + QStringLiteral("true"));
+        return;
     } else {
         // Raises when the folder resists: the command ends without a reply
         // and the link stays, as the removal did not finish.
@@ -297,10 +288,8 @@ void UserCommands::setPassword(const Command &command)
 {
     if (!m_dispatcher.state().DatabaseAvailable)
         return;
-    if (TDBTransaction *transaction = transactionOf(command)) {
-        QString ignored;
-        transaction->SetPassword(command.argument, ignored);
-    }
+    if (TDBTransaction *transaction = transactionOf(command))
+        transaction->setPassword(command.argument);
 }
 
 void UserCommands::appExit(const Command &command)
@@ -317,8 +306,8 @@ void UserCommands::writeExitSettings(const Command &command)
     // A file that exists but cannot be read is not replaced by what little
     // this command knows: its other settings would be lost.
     if (!settings.load()) {
-        qCWarning(lcUserCommands).noquote() << "settings file not read, left as it is:"
-                                            << settings.errorString();
+        qCWarning(lcCommand).noquote() << "settings file not read, left as it is:"
+                                       << settings.errorString();
         return;
     }
     if (command.argument == QLatin1String("0")) {
@@ -339,7 +328,7 @@ void UserCommands::writeExitSettings(const Command &command)
         settings.setValue(kGeneralSettings, QStringLiteral("FHei"), QString::number(size.height()));
     }
     if (!settings.save())
-        qCWarning(lcUserCommands).noquote() << "settings file not written:" << settings.errorString();
+        qCWarning(lcCommand).noquote() << "settings file not written:" << settings.errorString();
 }
 
 } // namespace velorix

@@ -1,6 +1,7 @@
 #include "TACRDatabase.h"
 
 #include "Acs2File.h"
+#include "CipherSetup.h"
 #include "EngineError.h"
 #include "KeyCache.h"
 
@@ -12,6 +13,11 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QThread>
+
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -115,6 +121,11 @@ void TACRDatabase::open(bool create)
                 throw EngineError(QStringLiteral("The database file %1 does not exist.").arg(path), SQLITE_CANTOPEN);
             check(rc, QStringLiteral("Cannot open %1").arg(path));
         }
+        // Others get no access, whatever the umask; the journals take the
+        // file's mode, and the group stays as the folder gave it.
+        if (create && ::chmod(nativePath.constData(), kDatabaseFileMode) != 0)
+            throw EngineError(QStringLiteral("Cannot restrict the access to %1: %2")
+                                  .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
 
         // The key is always handed over derived, so the costly derivation runs
         // once per password and salt in the process, a new file included.
@@ -128,12 +139,11 @@ void TACRDatabase::open(bool create)
                 throw EngineError(QStringLiteral("The file %1 is not a database.").arg(path), SQLITE_NOTADB);
             key = "raw:" + derivedKey(CryptoParams.Password, salt).toHex();
         }
-        sqlite3mc_config(m_db, "cipher", sql.cipher);
-        sqlite3mc_config_cipher(m_db, "sqlcipher", "legacy", 4);
-        sqlite3mc_config_cipher(m_db, "sqlcipher", "kdf_iter", kKdfIterations);
+        configureCipher(m_db, sql.cipher, fileCipherParameters());
         check(sqlite3_key_v2(m_db, "main", key.constData(), int(key.size())),
               QStringLiteral("Cannot key %1").arg(path));
-        sqlite3_busy_handler(m_db, busyHandler, &LockParams);
+        check(sqlite3_busy_handler(m_db, busyHandler, &LockParams),
+              QStringLiteral("Cannot set the lock wait of %1").arg(path));
         const bool takeLock = Exclusive && !create && !sqlite3_db_readonly(m_db, "main");
         if (Exclusive && !takeLock)
             ExecuteDirect(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));

@@ -10,6 +10,10 @@ struct sqlite3_stmt;
 
 namespace velorix::db {
 
+/// The mode of a database file the engine creates: owner and group read and
+/// write, nothing for others.
+constexpr unsigned kDatabaseFileMode = 0660;
+
 /// One encrypted database file and its connection.
 ///
 /// Setting Connected opens the file with CryptoParams.Password and proves the

@@ -1,5 +1,7 @@
 #include "uMisc.h"
 
+#include <TextFields.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -112,31 +114,6 @@ FolderError::FolderError(const QString &message, const QString &path)
     : std::runtime_error((message + QStringLiteral(" (") + path + QLatin1Char(')')).toStdString())
     , m_path(path)
 {
-}
-
-int SplitString(QStringList &list, const QString &text, QChar separator)
-{
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text.at(i) == separator) {
-            list << text.mid(start, i - start);
-            start = i + 1;
-        }
-    }
-    if (start < text.size())
-        list << text.mid(start);
-    return int(list.size());
-}
-
-QString RemoveChars(const QString &text, const QString &chars)
-{
-    QString result;
-    result.reserve(text.size());
-    for (const QChar c : text) {
-        if (!chars.contains(c))
-            result.append(c);
-    }
-    return result;
 }
 
 bool FolderNameEscapesRoot(const QString &relativeName)

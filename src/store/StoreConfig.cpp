@@ -1,6 +1,6 @@
 #include "StoreConfig.h"
 
-#include "Settings.h"
+#include <Settings.h>
 
 #include <QDir>
 

@@ -1,6 +1,6 @@
 #include "uCrypto.h"
 
-#include "CodePage.h"
+#include <CodePage.h>
 
 namespace velorix {
 

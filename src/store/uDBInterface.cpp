@@ -1,8 +1,7 @@
 #include "uDBInterface.h"
 
-#include "IntegerText.h"
-
 #include <EngineError.h>
+#include <IntegerText.h>
 
 #include <QDate>
 #include <QLocale>
@@ -14,20 +13,24 @@ namespace velorix {
 
 namespace {
 
-const QString kNil = QStringLiteral("nil");
-const QString kFalse = QStringLiteral("false");
-
-const char *const kUserColumns[] = {
-    "U_id", "U_name", "U_Father_Name", "U_SurName", "U_Birth_date", "U_sex", "U_login",
-    "U_password", "U_class_numb", "U_class_literal", "U_last_enter_date",
-    "U_is_passwd_remem", "U_last_test_id", "U_Privileges"};
-
-QString userRecord(const db::TACRQuery &query)
+UserRecord userOf(const db::TACRQuery &query)
 {
-    QStringList values;
-    for (const char *column : kUserColumns)
-        values << query.FieldAsString(QLatin1String(column));
-    return values.join(QLatin1Char(';'));
+    UserRecord user;
+    user.id = query.FieldAsInteger(QStringLiteral("U_id"));
+    user.name = query.FieldAsString(QStringLiteral("U_name"));
+    user.patronymic = query.FieldAsString(QStringLiteral("U_Father_Name"));
+    user.surname = query.FieldAsString(QStringLiteral("U_SurName"));
+    user.birthDate = query.FieldAsString(QStringLiteral("U_Birth_date"));
+    user.sex = query.FieldAsString(QStringLiteral("U_sex"));
+    user.login = query.FieldAsString(QStringLiteral("U_login"));
+    user.password = query.FieldAsString(QStringLiteral("U_password"));
+    user.classNumber = query.FieldAsString(QStringLiteral("U_class_numb"));
+    user.classLetter = query.FieldAsString(QStringLiteral("U_class_literal"));
+    user.lastEnterDate = query.FieldAsString(QStringLiteral("U_last_enter_date"));
+    user.passwordRemembered = query.FieldAsString(QStringLiteral("U_is_passwd_remem"));
+    user.lastTestId = query.FieldAsString(QStringLiteral("U_last_test_id"));
+    user.privileges = query.FieldAsString(QStringLiteral("U_Privileges"));
+    return user;
 }
 
 // A privileged user belongs to no class, so any letter lets him in.
@@ -60,37 +63,32 @@ qint32 roundedQuotient(qint64 numerator, qint64 denominator)
     return qint32(quotient);
 }
 
-// The reading pattern: runs the query; no rows is "nil"; otherwise `visit` is
-// called on each row and builds the reply; any error is "false".
-void readRows(db::TACRQuery &query, QString &reply,
-              const std::function<void(const db::TACRQuery &, QString &)> &visit)
+// The reading pattern: runs the query; no rows is NothingFound; otherwise
+// `visit` is called on each row; any error is Failure.
+StoreOutcome readRows(db::TACRQuery &query, const std::function<void(const db::TACRQuery &)> &visit)
 {
     try {
         query.Open();
-        if (query.RecordCount() == 0) {
-            reply = kNil;
-        } else {
-            reply.clear();
-            for (query.First(); !query.Eof(); query.Next())
-                visit(query, reply);
-        }
+        const bool empty = query.RecordCount() == 0;
+        for (query.First(); !query.Eof(); query.Next())
+            visit(query);
         query.Close();
+        return empty ? StoreOutcome::NothingFound : StoreOutcome::Done;
     } catch (const std::exception &) {
         query.Close();
-        reply = kFalse;
+        return StoreOutcome::Failure;
     }
 }
 
 // The changing pattern: `change` runs inside a transaction that is committed
-// on success and rolled back on any error, which answers "false".
-void changeRows(TDM &dm, QString &reply, const std::function<void()> &change,
-                const QString &success = QString())
+// on success and rolled back on any error, which is Failure.
+StoreOutcome changeRows(TDM &dm, const std::function<void()> &change)
 {
+    StoreOutcome outcome = StoreOutcome::Done;
     try {
         dm.Database.StartTransaction();
         change();
         dm.Database.Commit(true);
-        reply = success;
     } catch (const std::exception &) {
         if (dm.Database.InTransaction()) {
             try {
@@ -99,17 +97,11 @@ void changeRows(TDM &dm, QString &reply, const std::function<void()> &change,
                 // Closing the connection rolls back what is left.
             }
         }
-        reply = kFalse;
+        outcome = StoreOutcome::Failure;
     }
     dm.Query.Close();
     dm.Table.Close();
-}
-
-void appendRow(QString &reply, const QString &row)
-{
-    if (!reply.isEmpty())
-        reply += QLatin1Char(';');
-    reply += row;
+    return outcome;
 }
 
 } // namespace
@@ -121,46 +113,53 @@ TDBInt::TDBInt(const StoreConfig &config)
 
 TDBInt::~TDBInt() = default;
 
-void TDBInt::AddUser(const QString &name, const QString &patronymic, const QString &surname,
-                     const QString &birthDate, const QString &login, const QString &password,
-                     const QString &classLetter, const QString &sex, qint32 classNumber,
-                     qint32 privileges, QString &reply)
+StoreOutcome TDBInt::addUser(const QString &name, const QString &patronymic, const QString &surname,
+                             const QString &birthDate, const QString &login, const QString &password,
+                             const QString &classLetter, const QString &sex, qint32 classNumber,
+                             qint32 privileges, qint32 &newId)
 {
+    UserRecord candidate;
+    candidate.name = name;
+    candidate.surname = surname;
+    candidate.classNumber = QString::number(classNumber);
+    candidate.classLetter = classLetter;
+    candidate.privileges = QString::number(privileges);
+    // Two users whose names split differently between surname and name can
+    // land in one folder; the second would write into the first one's files.
+    const QString folder = personalFolderName(candidate);
+
     db::TACRQuery &query = m_dm->Query;
     try {
         query.ClearStatement();
-        query.SQL << QStringLiteral("SELECT * FROM `users` WHERE U_name = :name AND U_SurName = :surname"
-                                    " AND U_class_literal = :letter");
-        query.SetParam(QStringLiteral("name"), name);
-        query.SetParam(QStringLiteral("surname"), surname);
-        query.SetParam(QStringLiteral("letter"), classLetter);
+        query.SQL << QStringLiteral("SELECT * FROM `users`");
         query.Open();
         bool already = false;
-        for (query.First(); !query.Eof(); query.Next())
-            already = already || qualifies(query, classLetter);
-        query.Close();
-        if (already) {
-            reply = QStringLiteral("isalready");
-            return;
+        for (query.First(); !query.Eof() && !already; query.Next()) {
+            const UserRecord stored = userOf(query);
+            already = (stored.name == name && stored.surname == surname
+                       && stored.classLetter == classLetter)
+                      || personalFolderName(stored) == folder;
         }
+        query.Close();
+        if (already)
+            return StoreOutcome::AlreadyRegistered;
     } catch (const std::exception &) {
         query.Close();
-        reply = kFalse;
-        return;
+        return StoreOutcome::Failure;
     }
 
-    qint32 newId = 0;
     db::TACRTable &table = m_dm->Table;
-    changeRows(*m_dm, reply, [&] {
+    qint32 id = 0;
+    const StoreOutcome outcome = changeRows(*m_dm, [&] {
         table.SetTableName(QStringLiteral("users"));
         table.Open();
         table.Last();
         const qint32 last = table.FieldAsInteger(QStringLiteral("U_id"));
         if (last == std::numeric_limits<qint32>::max())
             throw db::EngineError(QStringLiteral("No user id is left."));
-        newId = last + 1;
+        id = last + 1;
         table.Insert();
-        table.SetFieldInteger(QStringLiteral("U_id"), newId);
+        table.SetFieldInteger(QStringLiteral("U_id"), id);
         table.SetFieldString(QStringLiteral("U_name"), name);
         table.SetFieldString(QStringLiteral("U_Father_Name"), patronymic);
         table.SetFieldString(QStringLiteral("U_SurName"), surname);
@@ -178,12 +177,13 @@ void TDBInt::AddUser(const QString &name, const QString &patronymic, const QStri
         table.Post();
         table.Close();
     });
-    if (reply != kFalse)
-        reply = QString::number(newId);
+    if (outcome == StoreOutcome::Done)
+        newId = id;
+    return outcome;
 }
 
-void TDBInt::ValidateUser(const QString &surname, const QString &name, const QString &classLetter,
-                          const QString &password, QString &reply)
+StoreOutcome TDBInt::findUser(const QString &surname, const QString &name, const QString &classLetter,
+                              const QString &password, UserRecord &user)
 {
     db::TACRQuery &query = m_dm->Query;
     query.ClearStatement();
@@ -192,45 +192,44 @@ void TDBInt::ValidateUser(const QString &surname, const QString &name, const QSt
     query.SetParam(QStringLiteral("surname"), surname);
     query.SetParam(QStringLiteral("name"), name);
     query.SetParam(QStringLiteral("password"), password);
-    QString found;
-    readRows(query, reply, [&](const db::TACRQuery &row, QString &) {
-        if (qualifies(row, classLetter))
-            found = userRecord(row);
+    bool found = false;
+    const StoreOutcome outcome = readRows(query, [&](const db::TACRQuery &row) {
+        if (qualifies(row, classLetter)) {
+            user = userOf(row);
+            found = true;
+        }
     });
-    if (reply != kFalse && reply != kNil)
-        reply = found.isEmpty() ? kNil : found;
+    if (outcome == StoreOutcome::Done && !found)
+        return StoreOutcome::NothingFound;
+    return outcome;
 }
 
-void TDBInt::GetUserById(const QString &id, QString &reply)
+StoreOutcome TDBInt::userById(const QString &id, UserRecord &user)
 {
     const std::optional<qint32> value = toInt32(id);
-    if (!value) {
-        reply = kFalse;
-        return;
-    }
+    if (!value)
+        return StoreOutcome::Failure;
     db::TACRQuery &query = m_dm->Query;
     query.ClearStatement();
     query.SQL << QStringLiteral("SELECT * FROM `users` WHERE U_id = :id");
     query.SetParam(QStringLiteral("id"), *value);
-    readRows(query, reply, [](const db::TACRQuery &row, QString &out) { out = userRecord(row); });
+    return readRows(query, [&](const db::TACRQuery &row) { user = userOf(row); });
 }
 
-void TDBInt::GetUsersData(QString &reply)
+StoreOutcome TDBInt::users(QList<UserSummary> &users)
 {
     db::TACRQuery &query = m_dm->Query;
     query.ClearStatement();
     query.SQL << QStringLiteral("SELECT U_name, U_SurName, U_class_literal, U_id FROM `users`");
-    readRows(query, reply, [](const db::TACRQuery &row, QString &out) {
-        appendRow(out, QStringList{row.FieldAsString(0), row.FieldAsString(1), row.FieldAsString(2),
-                                   row.FieldAsString(3)}
-                           .join(QLatin1Char(',')));
+    return readRows(query, [&](const db::TACRQuery &row) {
+        users.append({row.FieldAsString(0), row.FieldAsString(1), row.FieldAsString(2), row.FieldAsString(3)});
     });
 }
 
-void TDBInt::DeleteUser(qint32 id, QString &reply)
+StoreOutcome TDBInt::deleteUser(qint32 id)
 {
     db::TACRQuery &query = m_dm->Query;
-    changeRows(*m_dm, reply, [&] {
+    return changeRows(*m_dm, [&] {
         query.ClearStatement();
         query.SQL << QStringLiteral("DELETE FROM `results` WHERE U_id = :id");
         query.SetParam(QStringLiteral("id"), id);
@@ -242,10 +241,10 @@ void TDBInt::DeleteUser(qint32 id, QString &reply)
     });
 }
 
-void TDBInt::SetPassword(qint32 id, const QString &password, QString &reply)
+StoreOutcome TDBInt::setPassword(qint32 id, const QString &password)
 {
     db::TACRQuery &query = m_dm->Query;
-    changeRows(*m_dm, reply, [&] {
+    return changeRows(*m_dm, [&] {
         query.ClearStatement();
         query.SQL << QStringLiteral("UPDATE `users` SET U_password=:password WHERE U_id = :id;");
         query.SetParam(QStringLiteral("password"), password);
@@ -254,8 +253,8 @@ void TDBInt::SetPassword(qint32 id, const QString &password, QString &reply)
     });
 }
 
-void TDBInt::AddTestResult(qint32 chapter, qint32 section, qint32 test, qint32 score,
-                           const QString &userId, const QString &extra, QString &reply)
+StoreOutcome TDBInt::addTestResult(qint32 chapter, qint32 section, qint32 test, qint32 score,
+                                   const QString &userId, const QString &extra)
 {
     db::TACRQuery &query = m_dm->Query;
     const auto bindTest = [&](qint32 id) {
@@ -277,13 +276,12 @@ void TDBInt::AddTestResult(qint32 chapter, qint32 section, qint32 test, qint32 s
         firstAttempt = query.RecordCount() == 0;
     } catch (const std::exception &) {
         query.Close();
-        reply = kFalse;
-        return;
+        return StoreOutcome::Failure;
     }
 
     if (firstAttempt) {
         db::TACRTable &table = m_dm->Table;
-        changeRows(*m_dm, reply, [&] {
+        return changeRows(*m_dm, [&] {
             table.SetTableName(QStringLiteral("results"));
             table.Open();
             table.Insert();
@@ -299,10 +297,9 @@ void TDBInt::AddTestResult(qint32 chapter, qint32 section, qint32 test, qint32 s
             table.Post();
             table.Close();
         });
-        return;
     }
 
-    changeRows(*m_dm, reply, [&] {
+    return changeRows(*m_dm, [&] {
         query.First();
         qint32 best = query.FieldAsInteger(QStringLiteral("R_Best_Res"));
         const qint32 attempts = query.FieldAsInteger(QStringLiteral("R_Num_Pop"));
@@ -332,24 +329,96 @@ void TDBInt::AddTestResult(qint32 chapter, qint32 section, qint32 test, qint32 s
     });
 }
 
-void TDBInt::GetUserResults(const QString &userId, QString &reply)
+StoreOutcome TDBInt::userResults(const QString &userId, QList<TestResult> &results)
 {
     const std::optional<qint32> id = toInt32(userId);
-    if (!id) {
-        reply = kFalse;
-        return;
-    }
+    if (!id)
+        return StoreOutcome::Failure;
     db::TACRQuery &query = m_dm->Query;
     query.ClearStatement();
     query.SQL << QStringLiteral("SELECT * FROM `results` WHERE U_id = :id");
     query.SetParam(QStringLiteral("id"), *id);
-    readRows(query, reply, [](const db::TACRQuery &row, QString &out) {
-        QStringList values;
-        for (const char *column : {"R_Glava", "R_Razv", "R_Test_Num", "R_Last_Res", "R_Best_Res",
-                                   "R_Avg_Res", "R_Num_Pop", "R_Dop_Inf"})
-            values << row.FieldAsString(QLatin1String(column));
-        appendRow(out, values.join(QLatin1Char('/')));
+    return readRows(query, [&](const db::TACRQuery &row) {
+        results.append({row.FieldAsString(QStringLiteral("R_Glava")),
+                        row.FieldAsString(QStringLiteral("R_Razv")),
+                        row.FieldAsString(QStringLiteral("R_Test_Num")),
+                        row.FieldAsString(QStringLiteral("R_Last_Res")),
+                        row.FieldAsString(QStringLiteral("R_Best_Res")),
+                        row.FieldAsString(QStringLiteral("R_Avg_Res")),
+                        row.FieldAsString(QStringLiteral("R_Num_Pop")),
+                        row.FieldAsString(QStringLiteral("R_Dop_Inf"))});
     });
+}
+
+StoreOutcome TDBInt::folderOwners(const QString &folder, QList<qint32> &ids)
+{
+    db::TACRQuery &query = m_dm->Query;
+    query.ClearStatement();
+    query.SQL << QStringLiteral("SELECT * FROM `users`");
+    const StoreOutcome outcome = readRows(query, [&](const db::TACRQuery &row) {
+        const UserRecord user = userOf(row);
+        if (personalFolderName(user) == folder)
+            ids << user.id;
+    });
+    if (outcome == StoreOutcome::Done && ids.isEmpty())
+        return StoreOutcome::NothingFound;
+    return outcome;
+}
+
+void TDBInt::AddUser(const QString &name, const QString &patronymic, const QString &surname,
+                     const QString &birthDate, const QString &login, const QString &password,
+                     const QString &classLetter, const QString &sex, qint32 classNumber,
+                     qint32 privileges, QString &reply)
+{
+    qint32 id = 0;
+    const StoreOutcome outcome = addUser(name, patronymic, surname, birthDate, login, password,
+                                         classLetter, sex, classNumber, privileges, id);
+    reply = outcomeText(outcome, QString::number(id));
+}
+
+void TDBInt::ValidateUser(const QString &surname, const QString &name, const QString &classLetter,
+                          const QString &password, QString &reply)
+{
+    UserRecord user;
+    const StoreOutcome outcome = findUser(surname, name, classLetter, password, user);
+    reply = outcomeText(outcome, userRecordText(user));
+}
+
+void TDBInt::GetUserById(const QString &id, QString &reply)
+{
+    UserRecord user;
+    const StoreOutcome outcome = userById(id, user);
+    reply = outcomeText(outcome, userRecordText(user));
+}
+
+void TDBInt::GetUsersData(QString &reply)
+{
+    QList<UserSummary> list;
+    const StoreOutcome outcome = users(list);
+    reply = outcomeText(outcome, userListText(list));
+}
+
+void TDBInt::DeleteUser(qint32 id, QString &reply)
+{
+    reply = outcomeText(deleteUser(id));
+}
+
+void TDBInt::SetPassword(qint32 id, const QString &password, QString &reply)
+{
+    reply = outcomeText(setPassword(id, password));
+}
+
+void TDBInt::AddTestResult(qint32 chapter, qint32 section, qint32 test, qint32 score,
+                           const QString &userId, const QString &extra, QString &reply)
+{
+    reply = outcomeText(addTestResult(chapter, section, test, score, userId, extra));
+}
+
+void TDBInt::GetUserResults(const QString &userId, QString &reply)
+{
+    QList<TestResult> list;
+    const StoreOutcome outcome = userResults(userId, list);
+    reply = outcomeText(outcome, resultListText(list));
 }
 
 } // namespace velorix

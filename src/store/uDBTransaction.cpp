@@ -1,15 +1,13 @@
 #include "uDBTransaction.h"
 
-#include "IntegerText.h"
 #include "uCrypto.h"
 
-#include <uMisc.h>
+#include <IntegerText.h>
+#include <TextFields.h>
 
 namespace velorix {
 
 namespace {
-
-const QString kFalse = QStringLiteral("false");
 
 // Reads the integer fields at `positions`; false when one is not a number.
 template <std::size_t N>
@@ -44,79 +42,115 @@ QString TDBTransaction::encipher(const QString &password) const
     return EncryptString(password, m_cipherKey);
 }
 
-void TDBTransaction::AddUser(const QString &record, QString &reply)
+StoreOutcome TDBTransaction::addUser(const QString &record, qint32 &newId)
 {
     QStringList f;
     qint32 numbers[2];
-    if (m_parser->Parse(f, record) != 11 || f.at(6).isEmpty() || !integers(f, {9, 10}, numbers)) {
-        reply = kFalse;
-        return;
-    }
-    m_store->AddUser(f.at(0), f.at(1), f.at(2), f.at(3), f.at(4), encipher(f.at(5)),
-                     f.at(6).left(1), f.at(7), numbers[0], numbers[1], reply);
+    if (m_parser->Parse(f, record) != 11 || f.at(6).isEmpty() || !integers(f, {9, 10}, numbers))
+        return StoreOutcome::Failure;
+    return m_store->addUser(f.at(0), f.at(1), f.at(2), f.at(3), f.at(4), encipher(f.at(5)),
+                            f.at(6).left(1), f.at(7), numbers[0], numbers[1], newId);
 }
 
-void TDBTransaction::ValidateUser(const QString &record, QString &reply)
+StoreOutcome TDBTransaction::validateUser(const QString &record, UserRecord &user)
 {
     QStringList f;
     switch (m_parser->Parse(f, record)) {
     case 4:
-        m_store->ValidateUser(f.at(0), f.at(1), f.at(2), encipher(f.at(3)), reply);
-        break;
+        return m_store->findUser(f.at(0), f.at(1), f.at(2), encipher(f.at(3)), user);
     case 1:
-        m_store->GetUserById(f.at(0), reply);
-        break;
+        return m_store->userById(f.at(0), user);
     default:
-        reply = kFalse;
+        return StoreOutcome::Failure;
     }
+}
+
+StoreOutcome TDBTransaction::users(QList<UserSummary> &users)
+{
+    return m_store->users(users);
+}
+
+StoreOutcome TDBTransaction::userResults(const QString &record, QList<TestResult> &results)
+{
+    QStringList f;
+    if (m_parser->Parse(f, record) != 1)
+        return StoreOutcome::Failure;
+    return m_store->userResults(f.at(0), results);
+}
+
+StoreOutcome TDBTransaction::addTestResult(const QString &record)
+{
+    QStringList f;
+    qint32 n[4];
+    if (m_parser->Parse(f, record) != 6 || !integers(f, {0, 1, 2, 3}, n))
+        return StoreOutcome::Failure;
+    return m_store->addTestResult(n[0], n[1], n[2], n[3], f.at(4), f.at(5));
+}
+
+StoreOutcome TDBTransaction::deleteUser(const QString &record)
+{
+    QStringList f;
+    qint32 id[1];
+    if (m_parser->Parse(f, record) != 1 || !integers(f, {0}, id))
+        return StoreOutcome::Failure;
+    return m_store->deleteUser(id[0]);
+}
+
+StoreOutcome TDBTransaction::setPassword(const QString &record)
+{
+    QStringList f;
+    qint32 id[1];
+    if (m_parser->Parse(f, record) != 2 || !integers(f, {0}, id))
+        return StoreOutcome::Failure;
+    return m_store->setPassword(id[0], encipher(f.at(1)));
+}
+
+StoreOutcome TDBTransaction::folderOwners(const QString &folder, QList<qint32> &ids)
+{
+    return m_store->folderOwners(folder, ids);
+}
+
+void TDBTransaction::AddUser(const QString &record, QString &reply)
+{
+    qint32 id = 0;
+    const StoreOutcome outcome = addUser(record, id);
+    reply = outcomeText(outcome, QString::number(id));
+}
+
+void TDBTransaction::ValidateUser(const QString &record, QString &reply)
+{
+    UserRecord user;
+    const StoreOutcome outcome = validateUser(record, user);
+    reply = outcomeText(outcome, userRecordText(user));
 }
 
 void TDBTransaction::GetUsersData(QString &reply)
 {
-    m_store->GetUsersData(reply);
+    QList<UserSummary> list;
+    const StoreOutcome outcome = users(list);
+    reply = outcomeText(outcome, userListText(list));
 }
 
 void TDBTransaction::GetUserResults(const QString &record, QString &reply)
 {
-    QStringList f;
-    if (m_parser->Parse(f, record) != 1) {
-        reply = kFalse;
-        return;
-    }
-    m_store->GetUserResults(f.at(0), reply);
+    QList<TestResult> list;
+    const StoreOutcome outcome = userResults(record, list);
+    reply = outcomeText(outcome, resultListText(list));
 }
 
 void TDBTransaction::AddTestResult(const QString &record, QString &reply)
 {
-    QStringList f;
-    qint32 n[4];
-    if (m_parser->Parse(f, record) != 6 || !integers(f, {0, 1, 2, 3}, n)) {
-        reply = kFalse;
-        return;
-    }
-    m_store->AddTestResult(n[0], n[1], n[2], n[3], f.at(4), f.at(5), reply);
+    reply = outcomeText(addTestResult(record));
 }
 
 void TDBTransaction::DeleteUser(const QString &record, QString &reply)
 {
-    QStringList f;
-    qint32 id[1];
-    if (m_parser->Parse(f, record) != 1 || !integers(f, {0}, id)) {
-        reply = kFalse;
-        return;
-    }
-    m_store->DeleteUser(id[0], reply);
+    reply = outcomeText(deleteUser(record));
 }
 
 void TDBTransaction::SetPassword(const QString &record, QString &reply)
 {
-    QStringList f;
-    qint32 id[1];
-    if (m_parser->Parse(f, record) != 2 || !integers(f, {0}, id)) {
-        reply = kFalse;
-        return;
-    }
-    m_store->SetPassword(id[0], encipher(f.at(1)), reply);
+    reply = outcomeText(setPassword(record));
 }
 
 } // namespace velorix

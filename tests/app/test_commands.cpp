@@ -7,6 +7,8 @@
 
 #include <IniSettings.h>
 #include <uCrypto.h>
+#include <TACRQuery.h>
+#include <uDBInterface.h>
 #include <uDBTransaction.h>
 
 #include <QLoggingCategory>
@@ -113,6 +115,95 @@ TEST_F(CommandsTest, RegistrationRefusesShortRecordsAndNamesThatLeaveTheFolders)
     EXPECT_EQ(send("getUsersData"), one("UsersData=nil"));
     EXPECT_EQ(treeOf(db.appDir()), before);
     EXPECT_TRUE(treeOf(desktop.path()).isEmpty());
+}
+
+TEST_F(CommandsTest, RegistrationRefusesNamesWithControlCharacters)
+{
+    // A NUL or line break can form no folder or link name (a line break in a
+    // link would add lines of its own), so such a pupil is not stored at all.
+    const QString cases[] = {
+        QStringLiteral("Иван\nexit=true;Петров;а;p;1"),
+        QStringLiteral("Иван;Пет\rров;а;p;1"),
+        QStringLiteral("Иван;Пет") + QChar(0) + QStringLiteral("ров;а;p;1"),
+        QStringLiteral("Иван;Петров\t;а;p;1"),
+        QStringLiteral("Иван;Петров;а\n;p;1"),
+    };
+    const QStringList before = treeOf(db.appDir());
+    for (const QString &args : cases) {
+        SCOPED_TRACE(args.toStdString());
+        ASSERT_EQ(args.split(';').size(), 5);
+        EXPECT_EQ(send("addUser", args), one("registred=false"));
+        EXPECT_EQ(login().CurrentUserId, 0);
+    }
+    EXPECT_EQ(send("getUsersData"), one("UsersData=nil"));
+    EXPECT_EQ(treeOf(db.appDir()), before);
+    EXPECT_TRUE(treeOf(desktop.path()).isEmpty());
+}
+
+TEST_F(CommandsTest, RegisteringAKnownPupilAgainLeavesTheLoginAsItWas)
+{
+    ASSERT_EQ(send("addUser", "Иван;Петров;а;секрет;1"), one("registred=1"));
+    ASSERT_EQ(send("addUser", "Анна;Котова;б;пароль;0"), one("registred=2"));
+    ASSERT_EQ(send("addUser", "Олег;Сидоров;в;p;0"), one("registred=3"));
+
+    // Nobody logged in.
+    send("clearUserData");
+    ASSERT_EQ(login().CurrentUserId, 0);
+    EXPECT_EQ(send("addUser", "Анна;Котова;б;другой;1"), one("registred=false"));
+    EXPECT_EQ(login().CurrentUserId, 0);
+    EXPECT_TRUE(login().CurrentUserFolderName.isEmpty());
+
+    // Another pupil than the one registered again logged in.
+    ASSERT_EQ(send("validateUser", "Сидоров;Олег;в;p").value(0).left(12), "validated=3;");
+    EXPECT_EQ(send("addUser", "Анна;Котова;б;другой;1"), one("registred=false"));
+    EXPECT_EQ(login().CurrentUserId, 3);
+    EXPECT_EQ(login().CurrentUserFolderName, "8в/Сидоров Олег");
+    EXPECT_FALSE(QFileInfo::exists(desktopLink("Котова Анна")));
+}
+
+TEST_F(CommandsTest, TwoPupilsNeverShareAPersonalFolder)
+{
+    ASSERT_EQ(send("addUser", "Иван Иванович;Петров;а;секрет;1"), one("registred=1"));
+    const QString shared = folders() + "8а/Петров Иван Иванович/";
+    ASSERT_TRUE(writeBytes(shared + "отчёт.html", "report"));
+    send("clearUserData");
+    const QStringList before = treeOf(db.appDir());
+
+    // Another split of the same words names the same folder and link.
+    EXPECT_EQ(send("addUser", "Иванович;Петров Иван;а;пароль;1"), one("registred=false"));
+    EXPECT_EQ(login().CurrentUserId, 0);
+    EXPECT_EQ(treeOf(db.appDir()), before);
+    EXPECT_EQ(send("getUsersData"), one("UsersData=Иван Иванович,Петров,а,1"));
+
+    // Another class is another folder.
+    EXPECT_EQ(send("addUser", "Иванович;Петров Иван;б;пароль;0"), one("registred=2"));
+}
+
+TEST_F(CommandsTest, DeletingAUserKeepsAFolderAnotherStoredPupilMapsTo)
+{
+    ASSERT_EQ(send("addUser", "Иван Иванович;Петров;а;секрет;1"), one("registred=1"));
+    const QString shared = folders() + "8а/Петров Иван Иванович/";
+    ASSERT_TRUE(writeBytes(shared + "отчёт.html", "report"));
+    // A database filled before registrations were refused may hold both.
+    {
+        TDBInt store(db.config());
+        db::TACRQuery &query = store.dataModule().Query;
+        query.ClearStatement();
+        query.SQL << QStringLiteral("INSERT INTO users (U_id, U_name, U_SurName, U_class_numb,"
+                                    " U_class_literal, U_password, U_Privileges)"
+                                    " VALUES (2, 'Иванович', 'Петров Иван', 8, 'а', 'x', 0)");
+        query.ExecSQL();
+    }
+
+    EXPECT_EQ(send("deleteUser", "2"), one("UserDeleted=true"));
+    EXPECT_EQ(send("getUsersData"), one("UsersData=Иван Иванович,Петров,а,1"));
+    EXPECT_TRUE(QFileInfo::exists(shared + "отчёт.html"));
+    EXPECT_TRUE(QFileInfo::exists(desktopLink("Петров Иван Иванович")));
+
+    // Alone now, the folder goes with its pupil.
+    EXPECT_EQ(send("deleteUser", "1"), one("UserDeleted=true"));
+    EXPECT_FALSE(QFileInfo::exists(shared));
+    EXPECT_FALSE(QFileInfo::exists(desktopLink("Петров Иван Иванович")));
 }
 
 TEST_F(CommandsTest, QuotesNeverReachTheStore)

@@ -1,3 +1,4 @@
+#include <TextFields.h>
 #include <uMisc.h>
 
 #include <QHash>

@@ -2,7 +2,7 @@
 
 #include <EngineError.h>
 #include <uDBParser.h>
-#include <uMisc.h>
+#include <TextFields.h>
 
 #include <gtest/gtest.h>
 

@@ -243,3 +243,87 @@ TEST_F(Users, HostileRecordsNeverChangeAStatement)
     EXPECT_EQ(validate("x;'; DROP TABLE users; --;б;p"), "false");
     EXPECT_EQ(list(), "O'Brien,\" OR \"1\"=\"1,б,1");
 }
+
+TEST_F(Users, APersonalFolderBelongsToOneUser)
+{
+    // "Петров" + "Иван Иванович" in 8а: folder "8а/Петров Иван Иванович".
+    ASSERT_EQ(add(registration("Иван Иванович", "Петров", "а", "p")), "1");
+    const struct
+    {
+        const char *name;
+        const char *surname;
+        const char *letter;
+        const char *classNumber;
+        const char *reply;
+    } cases[] = {
+        {"Иванович", "Петров Иван", "а", "8", "isalready"}, // the same folder, split otherwise
+        {"Иван Иванович", "Петров", "а", "9", "isalready"},  // same names and letter, as ever
+        {"Иванович", "Петров Иван", "а", "9", "2"},          // 9а is another folder
+        {"Иванович", "Петров Иван", "б", "8", "3"},
+        {"иван иванович", "петров", "а", "8", "4"},          // names compare exactly, as the folders do
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name + std::string(" / ") + c.surname);
+        QStringList record = fields(registration(c.name, c.surname, c.letter, "p"));
+        record[9] = QString::fromUtf8(c.classNumber);
+        EXPECT_EQ(add(record.join(';')), c.reply);
+    }
+    EXPECT_EQ(list(), "Иван Иванович,Петров,а,1;Иванович,Петров Иван,а,2;Иванович,Петров Иван,б,3;"
+                      "иван иванович,петров,а,4");
+}
+
+TEST_F(Users, TypedResultsMatchTheReplyTexts)
+{
+    TDBTransaction t(db.config());
+    qint32 id = 0;
+    ASSERT_EQ(t.addUser(registration("Пётр", "Петров", "б", "p1"), id), StoreOutcome::Done);
+    EXPECT_EQ(id, 1);
+    EXPECT_EQ(t.addUser(registration("Пётр", "Петров", "б", "p2"), id), StoreOutcome::AlreadyRegistered);
+    EXPECT_EQ(t.addUser("Пётр;Петров", id), StoreOutcome::Failure);
+
+    UserRecord user;
+    ASSERT_EQ(t.validateUser("Петров;Пётр;б;p1", user), StoreOutcome::Done);
+    EXPECT_EQ(user.id, 1);
+    EXPECT_EQ(user.surname, "Петров");
+    EXPECT_EQ(user.name, "Пётр");
+    EXPECT_EQ(user.classNumber, "8");
+    EXPECT_EQ(user.classLetter, "б");
+    EXPECT_FALSE(user.privileged());
+    EXPECT_EQ(personalFolderName(user), "8б/Петров Пётр");
+    QString reply;
+    t.ValidateUser("Петров;Пётр;б;p1", reply);
+    EXPECT_EQ(userRecordText(user), reply);
+    EXPECT_EQ(t.validateUser("Петров;Пётр;б;чужой", user), StoreOutcome::NothingFound);
+    EXPECT_EQ(t.validateUser("x", user), StoreOutcome::Failure);
+
+    QList<qint32> owners;
+    EXPECT_EQ(t.folderOwners("8б/Петров Пётр", owners), StoreOutcome::Done);
+    EXPECT_EQ(owners, QList<qint32>{1});
+    owners.clear();
+    EXPECT_EQ(t.folderOwners("8б/петров пётр", owners), StoreOutcome::NothingFound);
+    EXPECT_TRUE(owners.isEmpty());
+}
+
+TEST(PersonalFolder, FollowsClassAndPrivilege)
+{
+    const struct
+    {
+        const char *classNumber;
+        const char *classLetter;
+        const char *privileges;
+        const char *folder;
+    } cases[] = {
+        {"8", "а", "0", "8а/Петров Иван"},
+        {"8", "а", "1", "Петров Иван"}, // a privileged user belongs to no class
+        {"", "", "0", "Петров Иван"},   // nor does a user without class number and letter
+    };
+    for (const auto &c : cases) {
+        UserRecord user;
+        user.surname = QStringLiteral("Петров");
+        user.name = QStringLiteral("Иван");
+        user.classNumber = QString::fromUtf8(c.classNumber);
+        user.classLetter = QString::fromUtf8(c.classLetter);
+        user.privileges = QString::fromUtf8(c.privileges);
+        EXPECT_EQ(personalFolderName(user), c.folder) << c.privileges;
+    }
+}

@@ -6,6 +6,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <iterator>
+
 #include <gtest/gtest.h>
 
 using namespace velorix;
@@ -100,4 +102,42 @@ TEST(VelorixDbTool, ExplainsFailuresWithExitCodes)
     const Outcome help = tool({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.contains("results --csv"));
+}
+
+TEST(VelorixDbTool, CsvCellsNeverReadAsFormulas)
+{
+    TestDatabase db;
+    ASSERT_EQ(run(db.config(), [](TDBTransaction &t, QString &r) { t.AddUser(registration("@Пётр", "=Петров", "б", "p"), r); }),
+              "1");
+    const struct
+    {
+        const char *extra;
+        const char *cell;
+    } cases[] = {
+        {"=HYPERLINK(\"http://x\")", "\"'=HYPERLINK(\"\"http://x\"\")\""},
+        {"+1+2", "\"'+1+2\""},
+        {"-2+3", "\"'-2+3\""},
+        {"@SUM(A1)", "\"'@SUM(A1)\""},
+        {"\tcmd", "\"'\tcmd\""},
+        {"a=b", "a=b"},        // only the first character counts
+        {"-5", "-5"},          // a number stays a number
+        {"+7.5", "+7.5"},
+    };
+    int test = 0;
+    for (const auto &c : cases) {
+        const QString record = QStringLiteral("1;1;%1;-5;1;").arg(++test) + QString::fromUtf8(c.extra);
+        ASSERT_EQ(run(db.config(), [&](TDBTransaction &t, QString &r) { t.AddTestResult(record, r); }), "")
+            << c.extra;
+    }
+    const Outcome o = tool({"results", "--csv", db.path()});
+    ASSERT_EQ(o.exitCode, 0) << o.err.toStdString();
+    const QStringList lines = o.out.split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), int(std::size(cases)) + 1) << o.out.toStdString();
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        SCOPED_TRACE(cases[i].extra);
+        // Names neutralised, the negative score kept as a number.
+        EXPECT_EQ(lines[i + 1],
+                  QStringLiteral("1,\"'=Петров\",\"'@Пётр\",8б,1,1,%1,-5,-5,-5,1,").arg(i + 1)
+                      + QString::fromUtf8(cases[i].cell));
+    }
 }

@@ -1,4 +1,4 @@
-#include <uMisc.h>
+#include <TextFields.h>
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,60 @@
+#include "StoreResults.h"
+
+#include <QStringList>
+
+namespace velorix {
+
+QString outcomeText(StoreOutcome outcome, const QString &doneText)
+{
+    switch (outcome) {
+    case StoreOutcome::Done:
+        return doneText;
+    case StoreOutcome::NothingFound:
+        return QStringLiteral("nil");
+    case StoreOutcome::AlreadyRegistered:
+        return QStringLiteral("isalready");
+    case StoreOutcome::Failure:
+        break;
+    }
+    return QStringLiteral("false");
+}
+
+QString userRecordText(const UserRecord &user)
+{
+    return QStringList{QString::number(user.id), user.name, user.patronymic, user.surname,
+                       user.birthDate, user.sex, user.login, user.password, user.classNumber,
+                       user.classLetter, user.lastEnterDate, user.passwordRemembered,
+                       user.lastTestId, user.privileges}
+        .join(QLatin1Char(';'));
+}
+
+QString userListText(const QList<UserSummary> &users)
+{
+    QStringList rows;
+    rows.reserve(users.size());
+    for (const UserSummary &user : users)
+        rows << QStringList{user.name, user.surname, user.classLetter, user.id}.join(QLatin1Char(','));
+    return rows.join(QLatin1Char(';'));
+}
+
+QString resultListText(const QList<TestResult> &results)
+{
+    QStringList rows;
+    rows.reserve(results.size());
+    for (const TestResult &r : results) {
+        rows << QStringList{r.chapter, r.section, r.test, r.last, r.best, r.average, r.attempts, r.extra}
+                    .join(QLatin1Char('/'));
+    }
+    return rows.join(QLatin1Char(';'));
+}
+
+QString personalFolderName(const UserRecord &user)
+{
+    const QString pupil = user.surname + QLatin1Char(' ') + user.name;
+    const QString classFolder = user.classNumber + user.classLetter;
+    if (user.privileged() || classFolder.isEmpty())
+        return pupil;
+    return classFolder + QLatin1Char('/') + pupil;
+}
+
+} // namespace velorix
