@@ -150,6 +150,11 @@ void SwfReaderPrivate::analyse(const uchar *data, qint64 size, qint64 maximumBod
     const QString error = walk(bodyData + rectBytes + 4, bodySize - rectBytes - 4, bodyCut, info, tags);
     if (!error.isEmpty())
         return fail(error);
+    // A player shows a frame once its ShowFrame has arrived: a movie cut
+    // before that has nothing to play (and deciphering with a wrong key
+    // gives just such a body).
+    if (bodyCut && !info.m_hasEndTag && info.m_showFrameCount == 0)
+        return fail(QStringLiteral("Movie is truncated before its first frame"));
     info.m_complete = lengthGiven && bodySize == declaredBody && !info.m_tagsCut;
     info.m_errorString.clear();
 }

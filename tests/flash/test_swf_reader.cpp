@@ -101,9 +101,9 @@ TEST_P(SwfReaderCompressions, ReadsHeaderAndWalksTagsFromMemoryAndFile)
 }
 
 // Every strict prefix of a movie is a file cut short, as a player meets a
-// download. Once the header fields have arrived it plays what is there: the
-// original body as far as it came, never a different one. Before that it is
-// refused, and no longer prefix is refused again.
+// download. Once its first frame has arrived whole it plays what is there:
+// the original body as far as it came, never a different one. Before that it
+// is refused, and no longer prefix is refused again.
 TEST_P(SwfReaderCompressions, EveryPrefixPlaysWhatArrivedOnceItsHeaderIsThere)
 {
     const SwfCompression compression = GetParam().compression;
@@ -125,6 +125,10 @@ TEST_P(SwfReaderCompressions, EveryPrefixPlaysWhatArrivedOnceItsHeaderIsThere)
         if (firstAccepted < 0)
             firstAccepted = length;
         EXPECT_GE(read.body.size(), headerFields);
+        EXPECT_GE(read.info.showFrameCount(), 1);
+        if (length == firstAccepted) {
+            EXPECT_EQ(read.info.showFrameCount(), 1) << "refused with a whole frame";
+        }
         EXPECT_EQ(read.body, body.left(read.body.size()));
         EXPECT_EQ(read.info.bodyLength(), read.body.size());
         EXPECT_EQ(read.info.isComplete(), read.body == body && read.info.hasEndTag());
@@ -132,11 +136,7 @@ TEST_P(SwfReaderCompressions, EveryPrefixPlaysWhatArrivedOnceItsHeaderIsThere)
         EXPECT_EQ(read.info.frameRate(), whole.frameRate());
         EXPECT_EQ(read.info.playableFrames(), 3);
     }
-    if (compression == SwfCompression::None) {
-        EXPECT_EQ(firstAccepted, 8 + headerFields);
-    } else {
-        EXPECT_GT(firstAccepted, 8);
-    }
+    EXPECT_GT(firstAccepted, 8 + headerFields);
 }
 
 // A fuzz-ish sweep: every byte of each movie flipped in several ways. The
@@ -229,6 +229,7 @@ const DamageCase DamageCases[] = {
     {"NoLengthAndNoHeaderFields",
      [] { return SwfFixtures::withDeclaredLength(fws().left(8 + 3), 0); }, "cut short"},
     {"CwsCutBeforeAnyBody", [] { return cws().left(10); }, "cut short"},
+    {"FwsCutBeforeItsFirstFrame", [] { return fws().left(8 + 30); }, "before its first frame"},
     {"CwsEmptyStoredBlock",
      [] { return SwfFixtures::wrap(QByteArray(), SwfCompression::Zlib, 100); }, "cut short"},
     {"ZwsHeaderCut", [] { return zws().left(16); }, "LZMA header incomplete"},
@@ -414,7 +415,7 @@ const LengthCase LengthCases[] = {
      true, true},
     {"ZwsCompressedLengthZero", [] { return withCompressedLength(zws(), 0); }, true, true},
     {"ZwsCompressedLengthHuge", [] { return withCompressedLength(zws(), 0xfffffff0u); }, true, true},
-    {"ZwsCutShort", [] { return zws().left(40); }, false, false},
+    {"ZwsCutShort", [] { return zws().left(90); }, false, false},
 };
 
 class SwfReaderLengths : public ::testing::TestWithParam<LengthCase>
