@@ -42,8 +42,13 @@ namespace velorix::test {
 class RecordingReplies : public ReplySink
 {
 public:
-    void sendReply(const QString &reply) override { replies << reply; }
-    QStringList replies;
+    void sendVariable(const QString &name, const QString &value) override
+    {
+        pairs.append({name, value});
+        replies << name + QLatin1Char('=') + value;
+    }
+    QStringList replies;                      ///< as "name=value"
+    QList<QPair<QString, QString>> pairs;     ///< as delivered
 };
 
 class FakeShellWindow : public ShellWindow
@@ -140,6 +145,7 @@ protected:
     QStringList send(const QString &command, const QString &args = QString())
     {
         replies.replies.clear();
+        replies.pairs.clear();
         messenger.clear();
         dispatcher->ShPlayerFSCommand(command, args);
         return replies.replies;

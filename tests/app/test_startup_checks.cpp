@@ -63,7 +63,7 @@ public:
 class NoReplies : public ReplySink
 {
 public:
-    void sendReply(const QString &) override {}
+    void sendVariable(const QString &, const QString &) override {}
 };
 
 void writeFile(const QString &path, const QByteArray &bytes)
