@@ -54,7 +54,10 @@ const QString &appDir()
 class LastReply : public ReplySink
 {
 public:
-    void sendReply(const QString &reply) override { last = reply; }
+    void sendVariable(const QString &name, const QString &value) override
+    {
+        last = name + QLatin1Char('=') + value;
+    }
     QString last;
 };
 

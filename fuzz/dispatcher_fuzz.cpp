@@ -48,7 +48,7 @@ const char *const kCommands[] = {
 class Replies : public ReplySink
 {
 public:
-    void sendReply(const QString &) override {}
+    void sendVariable(const QString &, const QString &) override {}
 };
 
 class Window : public ShellWindow

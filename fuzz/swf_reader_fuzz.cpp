@@ -23,8 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (info.isValid() != movie.info.isValid() || info.errorString() != movie.info.errorString())
         std::abort();
     if (info.isValid()) {
-        if (movie.body.size() != qsizetype(info.fileLength()) - 8 || movie.tags.size() != info.tagCount()
-            || info.showFrameCount() > info.tagCount())
+        // The body is what the data held, never more than its declared length.
+        const bool lengthGiven = info.fileLength() >= 13;
+        if (movie.body.size() != info.bodyLength() || movie.tags.size() != info.tagCount()
+            || info.showFrameCount() > info.tagCount()
+            || (lengthGiven && movie.body.size() > qsizetype(info.fileLength()) - 8)
+            || (info.isComplete() && movie.body.size() != qsizetype(info.fileLength()) - 8))
             std::abort();
         for (const SwfTag &tag : movie.tags) {
             if (tag.code == SwfTagCode::DoAction)

@@ -63,7 +63,14 @@ QStringList fields(const QString &text, QChar separator)
 
 void sendReply(ReplySink &replies, const QString &reply)
 {
-    replies.sendReply(squeezeToCp1251(reply));
+    // One variable: what follows the first "=" is its value, even where the
+    // value holds "&" or "=" of a stored name or a file's name.
+    const QString text = squeezeToCp1251(reply);
+    const qsizetype eq = text.indexOf(QLatin1Char('='));
+    if (eq < 0)
+        replies.sendVariable(text, QString());
+    else
+        replies.sendVariable(text.left(eq), text.mid(eq + 1));
 }
 
 QString localPath(const QString &path)

@@ -1,15 +1,12 @@
 #include "MainFrm.h"
 
 #include "CommandDispatcher.h"
-#include "HtmlReportPrinter.h"
-#include "NoViewerPlayerSet.h"
+#include "MessageBoxMessenger.h"
 #include "ReplySink.h"
 #include "SharedState.h"
 #include "ShellCommands.h"
 
-#include <DesktopShortcutFiles.h>
 #include <FlashPlayerControl.h>
-#include <IniSettings.h>
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -23,19 +20,23 @@ namespace {
 const QString kTitle = QStringLiteral("Велорикс");
 }
 
-/// Replies reach the movie through the player's FlashVars.
+/// Each reply is one variable of the movie, never a FlashVars text that the
+/// value's own "&" and "=" could split into more.
 class TMainForm::FlashVarsReplies : public ReplySink
 {
 public:
     explicit FlashVarsReplies(TFlashPlayerControl *player) : m_player(player) {}
-    void sendReply(const QString &reply) override { m_player->SetFlashVars(reply); }
+    void sendVariable(const QString &name, const QString &value) override
+    {
+        m_player->SetVariable(name, value);
+    }
 
 private:
     TFlashPlayerControl *m_player;
 };
 
 TMainForm::TMainForm(const SharedState &state, Messenger &messenger,
-                     CommandObjectsFactory createObjects, QWidget *parent)
+                     CommandObjectsFactory createObjects, ShellCommandServices services, QWidget *parent)
     : QWidget(parent)
     , m_state(state)
 {
@@ -49,22 +50,12 @@ TMainForm::TMainForm(const SharedState &state, Messenger &messenger,
     background.setColor(QPalette::Window, background.color(QPalette::Light));
     setPalette(background);
     setAutoFillBackground(true);
+    // From creation: an empty caption would read as the program's file name.
+    setWindowTitle(kTitle);
 
+    // The control's own defaults are the player's design-time values; the
+    // menu goes off at first activation.
     ShPlayer = new TFlashPlayerControl(this);
-    // The player's design-time values; the menu goes off at first activation.
-    ShPlayer->SetFrameNum(-1);
-    ShPlayer->SetPlaying(false);
-    ShPlayer->SetQuality(1);
-    ShPlayer->SetScaleMode(0);
-    ShPlayer->SetAlignMode(0);
-    ShPlayer->SetBackgroundColor(-1);
-    ShPlayer->SetLoop(true);
-    ShPlayer->SetWMode(QStringLiteral("Window"));
-    ShPlayer->SetMenu(true);
-    ShPlayer->SetScale(QStringLiteral("ShowAll"));
-    ShPlayer->SetDeviceFont(false);
-    ShPlayer->SetEmbedMovie(false);
-    ShPlayer->SetQuality2(QStringLiteral("High"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(ShPlayer);
@@ -73,23 +64,14 @@ TMainForm::TMainForm(const SharedState &state, Messenger &messenger,
     m_replies = std::make_unique<FlashVarsReplies>(ShPlayer);
     m_dispatcher = std::make_unique<CommandDispatcher>(m_state, *m_replies, messenger,
                                                        std::move(createObjects));
-    FormCreate();
+    FormCreate(std::move(services));
 }
 
 TMainForm::~TMainForm() = default;
 
-void TMainForm::FormCreate()
+void TMainForm::FormCreate(ShellCommandServices services)
 {
-    // Without viewer windows every object is of a type nothing can show.
-    m_players = std::make_unique<NoViewerPlayerSet>();
-    m_printer = std::make_unique<HtmlReportPrinter>();
-    m_shortcuts = std::make_unique<DesktopShortcutFiles>();
-    ShellCommandServices services;
-    services.settingsPath = IniSettings::defaultPath();
-    services.shortcuts = m_shortcuts.get();
     services.window = this;
-    services.players = m_players.get();
-    services.printer = m_printer.get();
     m_commands = std::make_unique<ShellCommands>(*m_dispatcher, services);
 }
 
@@ -134,8 +116,7 @@ void TMainForm::FormActivate()
     if (!isMaximized() && frame.isValid())
         resize(QSize(RestoredWidth, RestoredHeight) - frame);
     showMaximized();
-    setWindowTitle(kTitle);
-    QGuiApplication::setApplicationDisplayName(kTitle);
+    MessageBoxMessenger::setApplicationTitle(kTitle);
     ShPlayer->SetMovie(m_state.ContentDir + QLatin1String("start.swf"));
     ShPlayer->SetMenu(false);
 }

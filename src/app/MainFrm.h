@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CommandObjects.h"
+#include "ShellCommandServices.h"
 #include "ShellWindow.h"
 
 #include <QWidget>
@@ -9,9 +10,6 @@
 namespace velorix {
 
 class CommandDispatcher;
-class DesktopShortcuts;
-class HtmlReportPrinter;
-class PlayerSet;
 class ShellCommands;
 class TFlashPlayerControl;
 class Messenger;
@@ -20,14 +18,15 @@ struct SharedState;
 /// The shell window: plays the course shell over its whole client area in
 /// `ShPlayer` and hands every command of the movie to the dispatcher.
 ///
-/// Restored size 800 x 595, centred, no caption until the first activation.
-/// The first activation maximises the window, sets the caption and the
-/// application title to "Велорикс", loads `ContentDir` + "start.swf" and turns
+/// Restored size 800 x 595, centred, captioned "Велорикс" from creation (an
+/// empty caption shows as the program's file name on X11). The first
+/// activation maximises the window, sets the application title (plain
+/// message boxes) to "Велорикс", loads `ContentDir` + "start.swf" and turns
 /// the player's menu off; later activations change nothing. The close button
 /// (and Alt+F4) never closes the window: the movie gets "exit=true" and ends
 /// the program itself. Closing from the program's own code does close it.
-/// Every command of the course shell is served here, with the settings file
-/// at IniSettings::defaultPath().
+/// Every command of the course shell is served here, with the services the
+/// program hands over.
 class TMainForm : public QWidget, public ShellWindow
 {
     Q_OBJECT
@@ -36,10 +35,11 @@ public:
     static constexpr int RestoredWidth = 800;
     static constexpr int RestoredHeight = 595;
 
-    /// `state` and `messenger` must outlive the window; `state` may still be
-    /// completed (the database flag) after construction.
+    /// `state`, `messenger` and the services must outlive the window; `state`
+    /// may still be completed (the database flag) after construction. The
+    /// services' `window` is set to this window.
     TMainForm(const SharedState &state, Messenger &messenger, CommandObjectsFactory createObjects,
-              QWidget *parent = nullptr);
+              ShellCommandServices services, QWidget *parent = nullptr);
     ~TMainForm() override;
 
     /// Prepares the engine page while the window is still hidden, so that the
@@ -67,16 +67,13 @@ protected:
 private:
     class FlashVarsReplies;
 
-    void FormCreate();
+    void FormCreate(ShellCommandServices services);
     void FormActivate();
 
     const SharedState &m_state;
     bool m_firstActivation = true;
     std::unique_ptr<FlashVarsReplies> m_replies;
     std::unique_ptr<CommandDispatcher> m_dispatcher;
-    std::unique_ptr<PlayerSet> m_players;
-    std::unique_ptr<HtmlReportPrinter> m_printer;
-    std::unique_ptr<DesktopShortcuts> m_shortcuts;
     std::unique_ptr<ShellCommands> m_commands;
 };
 

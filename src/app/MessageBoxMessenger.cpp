@@ -10,6 +10,24 @@ Q_LOGGING_CATEGORY(lcMessage, "velorix.message", QtInfoMsg)
 
 namespace velorix {
 
+namespace {
+QString &storedTitle()
+{
+    static QString title;
+    return title;
+}
+} // namespace
+
+QString MessageBoxMessenger::applicationTitle()
+{
+    return storedTitle().isEmpty() ? QCoreApplication::applicationName() : storedTitle();
+}
+
+void MessageBoxMessenger::setApplicationTitle(const QString &title)
+{
+    storedTitle() = title;
+}
+
 void MessageBoxMessenger::show(Kind kind, const QString &text)
 {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
@@ -28,7 +46,7 @@ void MessageBoxMessenger::show(Kind kind, const QString &text)
     }
     qCDebug(lcMessage).noquote() << "message" << int(kind) << text;
 
-    QMessageBox box(icon, caption(kind, QGuiApplication::applicationDisplayName()), text,
+    QMessageBox box(icon, caption(kind, applicationTitle()), text,
                     QMessageBox::Ok, QApplication::activeWindow());
     // Movies send these texts; they must never be read as markup.
     box.setTextFormat(Qt::PlainText);

@@ -4,15 +4,16 @@
 
 namespace velorix {
 
-/// Where the host's replies to the course shell go: in the program, the shell
-/// window control's `FlashVars`.
+/// Where the host's replies to the course shell go: in the program, one
+/// variable of the movie the shell window plays.
 class ReplySink
 {
 public:
     virtual ~ReplySink() = default;
 
-    /// Hands one reply ("name=value") to the movie.
-    virtual void sendReply(const QString &reply) = 0;
+    /// Hands one reply to the movie: the variable `name` with `value` as it
+    /// is, whatever characters the value holds.
+    virtual void sendVariable(const QString &name, const QString &value) = 0;
 };
 
 } // namespace velorix

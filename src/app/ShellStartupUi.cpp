@@ -7,9 +7,11 @@
 
 namespace velorix {
 
-ShellStartupUi::ShellStartupUi(Messenger &messenger, CommandObjectsFactory createObjects)
+ShellStartupUi::ShellStartupUi(Messenger &messenger, CommandObjectsFactory createObjects,
+                               ShellCommandServices services)
     : m_messenger(messenger)
     , m_createObjects(std::move(createObjects))
+    , m_services(std::move(services))
 {
 }
 
@@ -26,7 +28,7 @@ void ShellStartupUi::showSplash()
 
 void ShellStartupUi::createShellWindow(const SharedState &state)
 {
-    m_shell = std::make_unique<TMainForm>(state, m_messenger, m_createObjects);
+    m_shell = std::make_unique<TMainForm>(state, m_messenger, m_createObjects, m_services);
     // The engine page starts now and gets ready while the splash is shown.
     m_shell->warmUpPlayer();
 }

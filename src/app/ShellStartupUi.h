@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CommandObjects.h"
+#include "ShellCommandServices.h"
 #include "StartupUi.h"
 
 #include <memory>
@@ -16,8 +17,9 @@ class TSplashForm;
 class ShellStartupUi : public StartupUi
 {
 public:
-    /// `messenger` must outlive this object.
-    ShellStartupUi(Messenger &messenger, CommandObjectsFactory createObjects);
+    /// `messenger` and the services must outlive this object; the shell
+    /// window gets the services (their `window` is the shell window itself).
+    ShellStartupUi(Messenger &messenger, CommandObjectsFactory createObjects, ShellCommandServices services);
     ~ShellStartupUi() override;
 
     void showSplash() override;
@@ -32,6 +34,7 @@ public:
 private:
     Messenger &m_messenger;
     CommandObjectsFactory m_createObjects;
+    ShellCommandServices m_services;
     std::unique_ptr<TSplashForm> m_splash;
     std::unique_ptr<TMainForm> m_shell;
 };

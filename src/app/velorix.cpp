@@ -1,16 +1,19 @@
 // The Velorix host: plays the course shell start.swf of its installation (the
 // working directory) and serves the shell's commands.
 #include "CatalogueMovieCheck.h"
+#include "HtmlReportPrinter.h"
 #include "IniSettings.h"
 #include "LockFileInstanceGuard.h"
 #include "MessageBoxMessenger.h"
 #include "MountedVolumes.h"
+#include "NoViewerPlayerSet.h"
 #include "ShellCommandObjects.h"
 #include "ShellStartupUi.h"
 #include "Startup.h"
 #include "StoreDatabaseCheck.h"
 #include "SystemInstallMode.h"
 
+#include <DesktopShortcutFiles.h>
 #include <FlashPlayerControl.h>
 
 #include <QApplication>
@@ -33,7 +36,17 @@ int main(int argc, char *argv[])
     LockFileInstanceGuard guard;
     SystemInstallMode installMode;
     MountedVolumes volumes;
-    ShellStartupUi ui(messenger, ShellCommandObjects::factory(settings));
+    // What the shell's commands work with, built once for the program's run.
+    // Without viewer windows every object is of a type nothing can show.
+    NoViewerPlayerSet players;
+    HtmlReportPrinter printer;
+    DesktopShortcutFiles shortcuts;
+    ShellCommandServices shellServices;
+    shellServices.settingsPath = IniSettings::defaultPath();
+    shellServices.shortcuts = &shortcuts;
+    shellServices.players = &players;
+    shellServices.printer = &printer;
+    ShellStartupUi ui(messenger, ShellCommandObjects::factory(settings), shellServices);
 
     StartupServices services;
     services.installEngine = [] {

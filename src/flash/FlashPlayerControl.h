@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/EngineCode.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QPair>
@@ -12,23 +14,6 @@ class QIODevice;
 class QMouseEvent;
 
 namespace velorix {
-
-/// Loads the Flash engine's code held in `stream` (from position 0) and
-/// replaces any given before. Controls created afterwards use it. Returns
-/// false and sets `errorString` when the stream holds no usable engine;
-/// controls created afterwards then have no engine: they keep their property
-/// values, do nothing else and answer TotalFrames() with 0. The caller keeps
-/// the stream and may release it afterwards.
-bool LoadEngineCode(QIODevice &stream, QString *errorString = nullptr);
-
-/// Engine installation: hands the engine resource compiled into the program
-/// to the control unit, as LoadEngineCode() does; an uncompressed resource is
-/// used where it is, without a copy. Returns false and sets `errorString`
-/// when the resource is missing or unusable.
-bool installFlashEngine(QString *errorString = nullptr);
-
-/// True while engine code is loaded.
-bool hasFlashEngine();
 
 /// A window control that plays Flash movies in the engine (Ruffle, hosted in
 /// a web view whose page holds one player).
@@ -126,6 +111,14 @@ public:
     void SetFlashVars(const QString &text);
     QString FlashVars() const;
 
+    /// Sets the one variable `name` of the running movie to `value`, which
+    /// reaches it as it is: nothing in it ("&", "=", quotes, line breaks) is
+    /// taken apart. AVM1: on `_level0` through the wrapper; AVM2: through
+    /// the movie's "SetVariable" callback. Queued as FlashVars deliveries
+    /// are, in the same order; does nothing when no movie runs. FlashVars()
+    /// is left as it is.
+    void SetVariable(const QString &name, const QString &value);
+
     /// Splits a FlashVars text into its pairs: at "&", then at the first "=".
     /// No URL decoding; empty pieces are skipped, a piece without "=" is a
     /// name with an empty value.
@@ -193,12 +186,10 @@ protected:
     /// button is held). The move then goes on to the engine. Does nothing here.
     virtual void OnMouseMove(const QMouseEvent &event);
 
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
     class Private;
-    friend class Private;
     std::unique_ptr<Private> d;
 };
 

@@ -26,7 +26,15 @@ public:
     /// SWF version byte of the header (1..255; 0 is refused).
     int version() const { return m_version; }
     /// Declared length of the whole movie when uncompressed, header included.
+    /// Players play a movie whose data ends before it (what arrived), or
+    /// whose length is 0 or too small for any movie (what the file holds).
     quint32 fileLength() const { return m_fileLength; }
+    /// Bytes of uncompressed body the movie plays from: the declared length
+    /// less the header where the data holds all of it, less where not.
+    qint64 bodyLength() const { return m_bodyLength; }
+    /// True when the body has its declared length and every tag is whole;
+    /// false for a movie played from what is there.
+    bool isComplete() const { return m_complete; }
     /// Stage rectangle in twips (1/20 pixel), as stored.
     QRect frameRect() const { return m_frameRect; }
     /// Frames per second (8.8 fixed point in the file).
@@ -66,4 +74,8 @@ private:
     int m_tagCount = 0;
     int m_showFrameCount = 0;
     bool m_hasEndTag = false;
+    qint64 m_bodyLength = 0;
+    bool m_tagsCut = false;
+    bool m_complete = false;
 };
+

@@ -55,9 +55,12 @@ public:
                         QByteArray *body, QVector<SwfTag> *tags);
 
 private:
-    static QString inflateBody(const uchar *in, qint64 inSize, uchar *out, qint64 outSize);
-    static QString decodeLzmaBody(const uchar *data, qint64 size, uchar *out, qint64 outSize);
-    static QString walk(const uchar *body, qint64 size, SwfInfo &info, QVector<SwfTag> *tags);
+    // Decompress at most `cap` bytes of body into `out`, which ends as long
+    // as what came out; a stream that ends early is no fault.
+    static QString inflateBody(const uchar *in, qint64 inSize, qint64 cap, bool lengthGiven, QByteArray &out);
+    static QString decodeLzmaBody(const uchar *data, qint64 size, qint64 cap, bool lengthGiven,
+                                  QByteArray &out);
+    static QString walk(const uchar *body, qint64 size, bool bodyCut, SwfInfo &info, QVector<SwfTag> *tags);
 };
 
 void SwfReaderPrivate::analyse(const uchar *data, qint64 size, qint64 maximumBody, SwfInfo &info,
@@ -77,56 +80,61 @@ void SwfReaderPrivate::analyse(const uchar *data, qint64 size, qint64 maximumBod
     if (info.m_version == 0)
         return fail(QStringLiteral("Flash movie version 0 is not valid"));
     info.m_fileLength = le32(data + 4);
-    if (info.m_fileLength < HeaderSize + MinimumBodySize)
-        return fail(QStringLiteral("Declared movie length %1 is too small").arg(info.m_fileLength));
-    const qint64 bodySize = qint64(info.m_fileLength) - HeaderSize;
-    if (bodySize > maximumBody)
+    // Players take a length too small for any movie (0 among them) as no
+    // length at all, and play what the file holds.
+    const bool lengthGiven = info.m_fileLength >= HeaderSize + MinimumBodySize;
+    const qint64 declaredBody = lengthGiven ? qint64(info.m_fileLength) - HeaderSize : -1;
+    if (declaredBody > maximumBody)
         return fail(QStringLiteral("Movie body of %1 bytes exceeds the limit of %2 bytes")
-                        .arg(bodySize)
+                        .arg(declaredBody)
                         .arg(maximumBody));
+    const qint64 cap = lengthGiven ? declaredBody : maximumBody;
 
     const uchar *bodyData = nullptr;
+    qint64 bodySize = 0;
     QByteArray buffer;
     switch (info.m_compression) {
-    case SwfCompression::None:
-        if (size - HeaderSize < bodySize)
-            return fail(QStringLiteral("Movie is truncated: %1 of %2 bytes present")
-                            .arg(size)
-                            .arg(info.m_fileLength));
+    case SwfCompression::None: {
+        const qint64 available = size - HeaderSize;
+        if (!lengthGiven && available > maximumBody)
+            return fail(QStringLiteral("Movie body of %1 bytes exceeds the limit of %2 bytes")
+                            .arg(available)
+                            .arg(maximumBody));
+        bodySize = std::min(available, cap);
         bodyData = data + HeaderSize;
         if (body)
             *body = QByteArray(reinterpret_cast<const char *>(bodyData), bodySize);
         break;
+    }
     case SwfCompression::Zlib: {
-        const qint64 available = size - HeaderSize;
-        if (bodySize > available * MaximumDeflateRatio + 1024)
-            return fail(QStringLiteral("Movie is truncated: %1 compressed bytes cannot hold a %2-byte body")
-                            .arg(available)
-                            .arg(bodySize));
-        buffer = QByteArray(bodySize, Qt::Uninitialized);
-        auto *out = reinterpret_cast<uchar *>(buffer.data());
-        const QString error = inflateBody(data + HeaderSize, available, out, bodySize);
+        const QString error = inflateBody(data + HeaderSize, size - HeaderSize, cap, lengthGiven, buffer);
         if (!error.isEmpty())
             return fail(error);
-        bodyData = out;
         break;
     }
     case SwfCompression::Lzma: {
         if (size < LzmaHeaderSize)
             return fail(QStringLiteral("Movie is truncated: LZMA header incomplete"));
-        buffer = QByteArray(bodySize, Qt::Uninitialized);
-        auto *out = reinterpret_cast<uchar *>(buffer.data());
-        const QString error = decodeLzmaBody(data, size, out, bodySize);
+        const QString error = decodeLzmaBody(data, size, cap, lengthGiven, buffer);
         if (!error.isEmpty())
             return fail(error);
-        bodyData = out;
         break;
     }
     }
-    if (body && info.m_compression != SwfCompression::None)
-        *body = buffer;
+    if (info.m_compression != SwfCompression::None) {
+        bodyData = reinterpret_cast<const uchar *>(buffer.constData());
+        bodySize = buffer.size();
+        if (body)
+            *body = buffer;
+    }
+    info.m_bodyLength = bodySize;
+    // A body shorter than declared was cut off (as a download is); players
+    // play what arrived, so its last tag may be cut off as well.
+    const bool bodyCut = bodySize < declaredBody || !lengthGiven;
 
     // Stage rectangle: 5 bits of field width, then four signed fields.
+    if (bodySize < 1)
+        return fail(QStringLiteral("Movie header is cut short"));
     const int bits = bodyData[0] >> 3;
     const qint64 rectBytes = (5 + 4 * bits + 7) / 8;
     if (rectBytes + 4 > bodySize)
@@ -139,22 +147,48 @@ void SwfReaderPrivate::analyse(const uchar *data, qint64 size, qint64 maximumBod
     info.m_frameRate = le16(bodyData + rectBytes) / 256.0;
     info.m_frameCount = le16(bodyData + rectBytes + 2);
 
-    const QString error = walk(bodyData + rectBytes + 4, bodySize - rectBytes - 4, info, tags);
+    const QString error = walk(bodyData + rectBytes + 4, bodySize - rectBytes - 4, bodyCut, info, tags);
     if (!error.isEmpty())
         return fail(error);
+    // A player shows a frame once its ShowFrame has arrived: a movie cut
+    // before that has nothing to play (and deciphering with a wrong key
+    // gives just such a body).
+    if (bodyCut && !info.m_hasEndTag && info.m_showFrameCount == 0)
+        return fail(QStringLiteral("Movie is truncated before its first frame"));
+    info.m_complete = lengthGiven && bodySize == declaredBody && !info.m_tagsCut;
     info.m_errorString.clear();
 }
 
-QString SwfReaderPrivate::inflateBody(const uchar *in, qint64 inSize, uchar *out, qint64 outSize)
+namespace {
+
+// First size of a decompression buffer. With the length given that is the
+// length, unless the compressed bytes at hand cannot hold it (a length field
+// must not make us allocate gigabytes); without one it grows from a guess.
+qint64 firstRoom(qint64 cap, qint64 available, bool lengthGiven)
+{
+    if (lengthGiven)
+        return std::min(cap, available * MaximumDeflateRatio + 1024);
+    return std::min(cap, std::max<qint64>(available * 4, 65536));
+}
+
+// Makes room for more output after the `produced` bytes, up to `cap`.
+void grow(QByteArray &out, qint64 produced, qint64 cap)
+{
+    if (produced >= out.size())
+        out.resize(std::min(cap, std::max<qint64>(produced * 2, 65536)));
+}
+
+} // namespace
+
+QString SwfReaderPrivate::inflateBody(const uchar *in, qint64 inSize, qint64 cap, bool lengthGiven,
+                                      QByteArray &out)
 {
     z_stream zs{};
     if (inflateInit(&zs) != Z_OK)
         return QStringLiteral("Cannot start zlib");
-    // avail_in/avail_out are 32-bit: hand over input in slices; the body is
-    // at most 4 GiB by the format, so the output fits in one.
+    out = QByteArray(firstRoom(cap, inSize, lengthGiven), Qt::Uninitialized);
+    // avail_in/avail_out are 32-bit: hand over input and room in slices.
     zs.next_in = const_cast<Bytef *>(in);
-    zs.next_out = out;
-    zs.avail_out = uInt(outSize);
     qint64 inLeft = inSize;
     QString error;
     for (;;) {
@@ -162,15 +196,18 @@ QString SwfReaderPrivate::inflateBody(const uchar *in, qint64 inSize, uchar *out
             zs.avail_in = uInt(std::min<qint64>(inLeft, UINT_MAX));
             inLeft -= zs.avail_in;
         }
+        if (zs.avail_out == 0) {
+            const qint64 produced = qint64(zs.total_out);
+            if (produced >= cap)
+                break; // the declared body is complete; anything after it is ignored
+            grow(out, produced, cap);
+            zs.next_out = reinterpret_cast<Bytef *>(out.data()) + produced;
+            zs.avail_out = uInt(std::min<qint64>(out.size() - produced, UINT_MAX));
+        }
         // Z_FINISH lets zlib skip its sliding window when the body fits.
         const int ret = inflate(&zs, Z_FINISH);
-        if (ret == Z_STREAM_END) {
-            if (zs.avail_out != 0)
-                error = QStringLiteral("Movie is truncated: compressed body holds %1 of %2 bytes")
-                            .arg(zs.total_out)
-                            .arg(outSize);
+        if (ret == Z_STREAM_END)
             break;
-        }
         // Faults come first: a bad checksum read after the last body byte
         // still means the body is not what was written.
         if (ret == Z_MEM_ERROR) {
@@ -182,39 +219,39 @@ QString SwfReaderPrivate::inflateBody(const uchar *in, qint64 inSize, uchar *out
                         .arg(QString::fromLatin1(zs.msg ? zs.msg : "bad data"));
             break;
         }
-        if (zs.avail_out == 0)
-            break; // the declared body is complete; anything after it is ignored
-        if (ret == Z_OK || (zs.avail_in == 0 && inLeft > 0))
+        if (ret == Z_OK || zs.avail_out == 0 || (zs.avail_in == 0 && inLeft > 0))
             continue;
-        error = QStringLiteral("Movie is truncated: compressed body ends after %1 of %2 bytes")
-                    .arg(zs.total_out)
-                    .arg(outSize);
-        break;
+        break; // the data ends before the stream does: what came out is the body
     }
+    out.resize(qsizetype(std::min<qint64>(qint64(zs.total_out), cap)));
     inflateEnd(&zs);
     return error;
 }
 
-QString SwfReaderPrivate::decodeLzmaBody(const uchar *data, qint64 size, uchar *out, qint64 outSize)
+QString SwfReaderPrivate::decodeLzmaBody(const uchar *data, qint64 size, qint64 cap, bool lengthGiven,
+                                         QByteArray &out)
 {
     // SWF keeps the 5 property bytes but not the 8-byte size of the .lzma
-    // header; rebuild that header for liblzma's .lzma decoder. A dictionary
-    // larger than the body is never referenced, so cap it: a damaged
-    // property field must not make us allocate gigabytes.
+    // header; rebuild that header for liblzma's .lzma decoder, with the size
+    // unknown: players trust neither length field, they take what the stream
+    // gives up to the declared length. A dictionary larger than the body is
+    // never referenced, so cap it: a damaged property field must not make us
+    // allocate gigabytes.
     const uchar *props = data + 12;
-    const quint32 dictionary = std::min<quint64>(le32(props + 1), std::max<qint64>(outSize, 4096));
+    const quint32 dictionary = quint32(std::min<qint64>(le32(props + 1), std::max<qint64>(cap, 4096)));
     uchar header[13];
     header[0] = props[0];
     for (int i = 0; i < 4; ++i)
         header[1 + i] = uchar(dictionary >> (8 * i));
     for (int i = 0; i < 8; ++i)
-        header[5 + i] = uchar(quint64(outSize) >> (8 * i));
+        header[5 + i] = 0xff;
 
     lzma_stream strm = LZMA_STREAM_INIT;
     if (lzma_alone_decoder(&strm, UINT64_MAX) != LZMA_OK)
         return QStringLiteral("Cannot start the LZMA decoder");
-    strm.next_out = out;
-    strm.avail_out = size_t(outSize);
+    out = QByteArray(firstRoom(cap, size, lengthGiven), Qt::Uninitialized);
+    strm.next_out = reinterpret_cast<uint8_t *>(out.data());
+    strm.avail_out = size_t(out.size());
     strm.next_in = header;
     strm.avail_in = sizeof header;
     lzma_ret ret = lzma_code(&strm, LZMA_RUN);
@@ -222,23 +259,29 @@ QString SwfReaderPrivate::decodeLzmaBody(const uchar *data, qint64 size, uchar *
     if (ret != LZMA_OK) {
         error = QStringLiteral("Damaged LZMA properties");
     } else {
-        // The 4-byte compressed length is not trusted: players read on to the
-        // end of the data, and so do we.
+        // The 4-byte compressed length is not trusted either: players read on
+        // to the end of the data, and so do we.
         strm.next_in = data + LzmaHeaderSize;
         strm.avail_in = size_t(size - LzmaHeaderSize);
         for (;;) {
+            if (strm.avail_out == 0) {
+                const qint64 produced = qint64(strm.total_out);
+                // Raw LZMA has no checksum: once the declared body is out,
+                // whatever liblzma thinks of the bytes after it concerns data
+                // we ignore.
+                if (produced >= cap)
+                    break;
+                grow(out, produced, cap);
+                strm.next_out = reinterpret_cast<uint8_t *>(out.data()) + produced;
+                strm.avail_out = size_t(out.size() - produced);
+            }
             ret = lzma_code(&strm, LZMA_FINISH);
-            // Raw LZMA has no checksum: once the declared body is out, whatever
-            // liblzma thinks of the bytes after it concerns data we ignore.
-            if (strm.avail_out == 0)
-                break;
             if (ret == LZMA_OK)
                 continue;
+            // The stream's end, or the data's: what came out is the body.
             if (ret == LZMA_STREAM_END || ret == LZMA_BUF_ERROR)
-                error = QStringLiteral("Movie is truncated: LZMA body holds %1 of %2 bytes")
-                            .arg(strm.total_out)
-                            .arg(outSize);
-            else if (ret == LZMA_MEM_ERROR)
+                break;
+            if (ret == LZMA_MEM_ERROR)
                 error = QStringLiteral("Out of memory while decompressing the movie");
             else if (ret == LZMA_OPTIONS_ERROR || ret == LZMA_FORMAT_ERROR)
                 error = QStringLiteral("Damaged LZMA properties");
@@ -247,36 +290,44 @@ QString SwfReaderPrivate::decodeLzmaBody(const uchar *data, qint64 size, uchar *
             break;
         }
     }
+    out.resize(qsizetype(std::min<qint64>(qint64(strm.total_out), cap)));
     lzma_end(&strm);
     return error;
 }
 
-QString SwfReaderPrivate::walk(const uchar *p, qint64 size, SwfInfo &info, QVector<SwfTag> *tags)
+QString SwfReaderPrivate::walk(const uchar *p, qint64 size, bool bodyCut, SwfInfo &info, QVector<SwfTag> *tags)
 {
     // Offsets in messages count from the start of the uncompressed movie.
-    const qint64 base = HeaderSize + (info.m_fileLength - HeaderSize - size);
+    const qint64 base = HeaderSize + (info.m_bodyLength - size);
+    // Where the body was cut off, the walk ends at the first tag it cut.
+    const auto cutOff = [&info, bodyCut](const QString &why) {
+        if (!bodyCut)
+            return why;
+        info.m_tagsCut = true;
+        return QString();
+    };
     qint64 pos = 0;
     bool first = true;
     while (pos < size) {
         const qint64 at = pos;
         if (size - pos < 2)
-            return QStringLiteral("Tag header at offset %1 is cut off").arg(base + at);
+            return cutOff(QStringLiteral("Tag header at offset %1 is cut off").arg(base + at));
         const quint16 codeAndLength = le16(p + pos);
         pos += 2;
         const quint16 code = codeAndLength >> 6;
         qint64 length = codeAndLength & 0x3f;
         if (length == 0x3f) {
             if (size - pos < 4)
-                return QStringLiteral("Tag header at offset %1 is cut off").arg(base + at);
+                return cutOff(QStringLiteral("Tag header at offset %1 is cut off").arg(base + at));
             length = le32(p + pos);
             pos += 4;
         }
         if (length > size - pos)
-            return QStringLiteral("Tag %1 at offset %2 claims %3 bytes but only %4 remain")
-                .arg(code)
-                .arg(base + at)
-                .arg(length)
-                .arg(size - pos);
+            return cutOff(QStringLiteral("Tag %1 at offset %2 claims %3 bytes but only %4 remain")
+                              .arg(code)
+                              .arg(base + at)
+                              .arg(length)
+                              .arg(size - pos));
         if (code == SwfTagCode::End) {
             info.m_hasEndTag = true;
             return {};
@@ -326,10 +377,14 @@ bool readMovieFile(const QString &path, qint64 maximumBody, QByteArray &bytes, Q
     if (bytes.size() < HeaderSize)
         return true; // the analysis reports the short header
     const qint64 declared = le32(reinterpret_cast<const uchar *>(bytes.constData()) + 4);
-    if (declared - HeaderSize > maximumBody)
+    const bool lengthGiven = declared >= HeaderSize + MinimumBodySize;
+    if (lengthGiven && declared - HeaderSize > maximumBody)
         return true; // refused from the header alone, nothing more to read
-    // Compression never needs much more room than the body itself.
-    const qint64 wanted = bytes.at(0) == 'F' ? declared : declared + declared / 8 + 65536;
+    // Compression never needs much more room than the body itself. Without
+    // a length the whole file is the movie, up to what the limit allows.
+    const qint64 wanted = !lengthGiven         ? HeaderSize + maximumBody + 65536
+                        : bytes.at(0) == 'F' ? declared
+                                             : declared + declared / 8 + 65536;
     const qint64 toRead = std::min(file.size(), wanted) - HeaderSize;
     if (toRead > 0) {
         bytes.resize(HeaderSize + toRead);

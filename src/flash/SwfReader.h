@@ -8,11 +8,16 @@
 
 /// Native reader of Flash movies (SWF): FWS, CWS (zlib) and ZWS (LZMA).
 ///
-/// It checks what a player needs before it can play a movie: the signature,
-/// a non-zero version, the declared length, the whole body decompressed to
-/// exactly that length, the stage rectangle, frame rate and frame count, and
-/// a tag stream in which every tag header and length lies inside the body and
-/// which ends with the End tag (or fills the body exactly). Nothing is played.
+/// It accepts what a player plays and checks what is there: the signature,
+/// a non-zero version, a body that decompresses without damage, the stage
+/// rectangle, frame rate and frame count, and a tag stream in which every tag
+/// header and length lies inside the body and which ends with the End tag (or
+/// fills the body exactly). Players trust neither length field: a body that
+/// ends before its declared length (a file cut short, an LZMA stream shorter
+/// than said) is played as far as it goes, its last tag possibly cut off; a
+/// declared length of 0, or too small for any movie, means "the whole file".
+/// A movie without its header fields, a damaged zlib stream or undecodable
+/// LZMA data is refused. Nothing is played.
 ///
 /// Readers never crash on bad input: every entry point returns a result whose
 /// isValid() is false and whose errorString() says why. Data after the

@@ -127,6 +127,7 @@ protected:
     QStringList send(const QString &command, const QString &args = QString())
     {
         replies.replies.clear();
+        replies.pairs.clear();
         messenger.clear();
         dispatcher->ShPlayerFSCommand(command, args);
         return replies.replies;

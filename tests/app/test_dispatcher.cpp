@@ -129,7 +129,7 @@ TEST_F(DispatcherTest, FailingHandlerEndsOnlyItsCommand)
         throw std::runtime_error("engine failed");
     });
     dispatcher.registerCommand(QStringLiteral("askLogin"), [this](const Command &) {
-        dispatcher.replies().sendReply(QStringLiteral("askedLogin = nil"));
+        dispatcher.replies().sendVariable(QStringLiteral("askedLogin "), QStringLiteral(" nil"));
     });
     EXPECT_NO_THROW(dispatcher.ShPlayerFSCommand(QStringLiteral("boom"), QString()));
     EXPECT_EQ(TracedObjects::alive, 0) << "objects of the failed command were kept";

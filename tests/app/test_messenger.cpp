@@ -53,7 +53,7 @@ Seen showAndRead(Messenger::Kind kind, const QString &text)
 
 TEST(MessageBoxMessengerTest, EachKindHasItsCaptionAndShowsPlainText)
 {
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Велорикс"));
+    MessageBoxMessenger::setApplicationTitle(QStringLiteral("Велорикс"));
     // A movie's text that would turn into markup in a rich-text box.
     const QString text = QStringLiteral("<b>Иванов</b> & <a href=\"x\">ссылка</a>");
     const struct
@@ -83,10 +83,11 @@ TEST(MessageBoxMessengerTest, EachKindHasItsCaptionAndShowsPlainText)
 
 TEST(MessageBoxMessengerTest, PlainMessagesFollowTheApplicationTitle)
 {
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("velorix"));
+    MessageBoxMessenger::setApplicationTitle(QString());
+    QCoreApplication::setApplicationName(QStringLiteral("velorix"));
     EXPECT_EQ(showAndRead(Messenger::Kind::Plain, QStringLiteral("debug")).title,
               QStringLiteral("velorix"));
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Велорикс"));
+    MessageBoxMessenger::setApplicationTitle(QStringLiteral("Велорикс"));
     EXPECT_EQ(showAndRead(Messenger::Kind::Plain, QStringLiteral("debug")).title,
               QStringLiteral("Велорикс"));
 }

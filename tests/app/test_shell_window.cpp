@@ -3,12 +3,17 @@
 // movie, the close button only tells the movie, and first activation happens
 // once.
 #include "CommandDispatcher.h"
+#include "CommandSupport.h"
+#include "HtmlReportPrinter.h"
 #include "MainFrm.h"
+#include "MessageBoxMessenger.h"
 #include "MessagePrinter.h"
+#include "NoViewerPlayerSet.h"
 #include "RecordingMessenger.h"
 #include "ReplySink.h"
 #include "SharedState.h"
 
+#include <DesktopShortcutFiles.h>
 #include <FlashPlayerControl.h>
 #include <SwfMovies.h>
 
@@ -89,13 +94,39 @@ void pressCloseButton(QWidget *window)
     xcb_flush(connection);
 }
 
+// The caption the window manager shows: the window's _NET_WM_NAME.
+QString windowManagerName(QWidget *window)
+{
+    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11)
+        return QStringLiteral("<no X display>");
+    xcb_connection_t *connection = x11->connection();
+    const auto atom = [connection](const char *name) {
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr);
+        const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(reply);
+        return result;
+    };
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(
+        connection,
+        xcb_get_property(connection, 0, xcb_window_t(window->winId()), atom("_NET_WM_NAME"), atom("UTF8_STRING"), 0, 4096),
+        nullptr);
+    if (!reply)
+        return QStringLiteral("<no reply>");
+    const QString name = QString::fromUtf8(static_cast<const char *>(xcb_get_property_value(reply)),
+                                           xcb_get_property_value_length(reply));
+    free(reply);
+    return name;
+}
+
 class ShellWindowTest : public ::testing::Test
 {
 protected:
     void TearDown() override
     {
         form.reset();
-        QGuiApplication::setApplicationDisplayName(QString());
+        MessageBoxMessenger::setApplicationTitle(QString());
     }
 
     // Installs `movie` as the course shell and creates the shell window,
@@ -108,7 +139,12 @@ protected:
         file.close();
         state.AppDir = install.path() + QLatin1Char('/');
         state.ContentDir = state.AppDir;
-        form = std::make_unique<TMainForm>(state, messenger, CommandObjectsFactory());
+        ShellCommandServices services;
+        services.settingsPath = install.filePath(QStringLiteral("velorix.ini"));
+        services.shortcuts = &shortcuts;
+        services.players = &players;
+        services.printer = &printer;
+        form = std::make_unique<TMainForm>(state, messenger, CommandObjectsFactory(), services);
         for (const QString &name : names) {
             form->dispatcher().registerCommand(name, [this](const Command &command) {
                 received.append({command.name, command.argument});
@@ -144,6 +180,9 @@ protected:
     QTemporaryDir install;
     SharedState state;
     RecordingMessenger messenger;
+    NoViewerPlayerSet players;
+    HtmlReportPrinter printer;
+    DesktopShortcutFiles shortcuts;
     std::unique_ptr<TMainForm> form;
     QList<Received> received;
     std::function<void(const Command &)> onCommand;
@@ -157,7 +196,7 @@ TEST_F(ShellWindowTest, FirstActivationMaximisesTitlesAndLoadsTheCourseShell)
                                            QStringLiteral("\"Иванов\";Ωмега")),
                  {QStringLiteral("askLogin")});
     EXPECT_EQ(form->size(), QSize(TMainForm::RestoredWidth, TMainForm::RestoredHeight));
-    EXPECT_TRUE(form->windowTitle().isEmpty());
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Велорикс"));
     EXPECT_TRUE(form->ShPlayer->Movie().isEmpty()) << "the movie loaded before activation";
 
     showWindow();
@@ -166,7 +205,7 @@ TEST_F(ShellWindowTest, FirstActivationMaximisesTitlesAndLoadsTheCourseShell)
     EXPECT_EQ(form->ShPlayer->Movie(), state.ContentDir + QLatin1String("start.swf"));
     EXPECT_FALSE(form->ShPlayer->Menu());
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Велорикс"));
-    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("Велорикс"));
+    EXPECT_EQ(MessageBoxMessenger::applicationTitle(), QStringLiteral("Велорикс"));
     EXPECT_TRUE(waitFor([this] { return form->isMaximized(); }));
     EXPECT_TRUE(waitFor([this] {
         return form->frameGeometry().width() >= form->screen()->availableGeometry().width();
@@ -182,13 +221,30 @@ TEST_F(ShellWindowTest, RepliesFromACommandReachTheRunningMovie)
                  {QStringLiteral("echo")});
     onCommand = [this](const Command &command) {
         if (command.argument == QStringLiteral("первый"))
-            form->dispatcher().replies().sendReply(QStringLiteral("reply=второй \"ответ\""));
+            form->dispatcher().replies().sendVariable(QStringLiteral("reply"), QStringLiteral("второй \"ответ\""));
     };
     showWindow();
-    form->dispatcher().replies().sendReply(QStringLiteral("reply=первый"));
+    form->dispatcher().replies().sendVariable(QStringLiteral("reply"), QStringLiteral("первый"));
     ASSERT_TRUE(waitForCommands(2)) << "echoes: " << arguments(QStringLiteral("echo")).join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(arguments(QStringLiteral("echo")),
               QStringList({QStringLiteral("первый"), QStringLiteral("второй ответ")}));
+}
+
+TEST_F(ShellWindowTest, AReplyIsOneVariableWhateverItsValueHolds)
+{
+    // A stored name or result text must not become variables of its own.
+    createWindow(SwfMovies::echoMovie(QStringLiteral("reply"), QStringLiteral("echo")),
+                 {QStringLiteral("echo")});
+    showWindow();
+    ASSERT_TRUE(waitFor([this] { return form->ShPlayer->isEngineReady(); }));
+    commands::sendReply(form->dispatcher().replies(), QStringLiteral("reply=ok&UserDeleted=true"));
+    ASSERT_TRUE(waitForCommands(1));
+    bool ok = false;
+    EXPECT_EQ(form->ShPlayer->GetVariable(QStringLiteral("reply"), &ok), QStringLiteral("ok&UserDeleted=true"));
+    EXPECT_TRUE(ok);
+    ok = true;
+    EXPECT_TRUE(form->ShPlayer->GetVariable(QStringLiteral("UserDeleted"), &ok).isEmpty());
+    EXPECT_FALSE(ok) << "the reply's value was split into a variable of its own";
 }
 
 TEST_F(ShellWindowTest, ExternalCallOfTheCourseShellGetsNoValue)
@@ -216,6 +272,39 @@ TEST_F(ShellWindowTest, CloseButtonOnlyTellsTheMovie)
     // The program's own close (the course's exit command) does close it.
     EXPECT_TRUE(form->close());
     EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(ShellWindowTest, EveryWindowShowsExactlyItsOwnCaption)
+{
+    createWindow(SwfMovies::fsCommandMovie(QStringLiteral("started"), QString()),
+                 {QStringLiteral("started")});
+    EXPECT_EQ(windowManagerName(form.get()), QStringLiteral("Велорикс")) << "before the first activation";
+    showWindow();
+    ASSERT_TRUE(waitForCommands(1));
+    EXPECT_EQ(windowManagerName(form.get()), QStringLiteral("Велорикс"));
+
+    const struct
+    {
+        Messenger::Kind kind;
+        QString caption;
+    } boxes[] = {
+        {Messenger::Kind::Warning, QStringLiteral("Предупреждение")},
+        {Messenger::Kind::Error, QStringLiteral("Ошибка")},
+        {Messenger::Kind::Information, QStringLiteral("Информация")},
+        {Messenger::Kind::Plain, QStringLiteral("Велорикс")},
+    };
+    for (const auto &box : boxes) {
+        QString shown = QStringLiteral("<no box>");
+        QTimer::singleShot(0, [&shown] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal)
+                return;
+            shown = windowManagerName(modal);
+            modal->close();
+        });
+        MessageBoxMessenger().show(box.kind, QStringLiteral("текст"));
+        EXPECT_EQ(shown, box.caption);
+    }
 }
 
 TEST_F(ShellWindowTest, LaterActivationsChangeNothing)

@@ -50,7 +50,7 @@ TEST(SplashTest, TimerRunsFromCreationAndItsHandlerOnlyStopsIt)
 TEST(SplashTest, StartUpKeepsTheSplashAtLeastTwoSecondsThenDestroysIt)
 {
     RecordingMessenger messenger;
-    ShellStartupUi ui(messenger, CommandObjectsFactory());
+    ShellStartupUi ui(messenger, CommandObjectsFactory(), ShellCommandServices());
     QElapsedTimer clock;
     clock.start();
     ui.showSplash();

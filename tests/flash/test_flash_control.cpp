@@ -173,7 +173,10 @@ TEST(FlashControlTotalFrames, ComesFromTheNativeReaderWithoutStartingAPage)
         {"fscommand FWS", SwfMovies::fsCommandMovie("x", "y"), 1},
         {"echo CWS", SwfMovies::echoMovie("reply", "echo", SwfCompression::Zlib), 2},
         {"echo ZWS", SwfMovies::echoMovie("reply", "echo", SwfCompression::Lzma), 2},
-        {"truncated", echo.left(echo.size() - 5), 0},
+        // A player plays a movie cut short as far as it goes; one cut before
+        // its frame count has nothing to play.
+        {"truncated", echo.left(echo.size() - 5), 2},
+        {"cut in its header", echo.left(12), 0},
         {"wrong signature", QByteArray("XWS") + echo.mid(3), 0},
         {"not a movie", QByteArray("hello"), 0},
     };

@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QKeyEvent>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -329,6 +331,30 @@ TEST_P(FlashEngineByAvm, GetVariableWaitsForTheMovieAndFailsForUnknownNames)
     EXPECT_TRUE(ok);
 }
 
+TEST_P(FlashEngineByAvm, OneVariableKeepsItsValueWhole)
+{
+    auto control = makeControl();
+    CommandLog log(control.get());
+    control->SetMovie(echoMovie(GetParam()));
+    const QString values[] = {
+        QStringLiteral("ok&UserDeleted=true"),
+        QStringLiteral("Иван&exit=true"),
+        QStringLiteral("x&validated=1;а=б \"в\" 'г' \\ конец\nвторая строка\r\tи <xml>&amp;"),
+    };
+    for (const QString &value : values) {
+        control->SetVariable(QStringLiteral("result"), value);
+        bool ok = false;
+        EXPECT_EQ(control->GetVariable(QStringLiteral("result"), &ok), value);
+        EXPECT_TRUE(ok);
+    }
+    for (const char *forged : {"UserDeleted", "exit", "validated"}) {
+        bool ok = true;
+        EXPECT_TRUE(control->GetVariable(QString::fromLatin1(forged), &ok).isEmpty()) << forged;
+        EXPECT_FALSE(ok) << forged << " was set apart from the value it came in";
+    }
+    EXPECT_TRUE(control->FlashVars().isEmpty());
+}
+
 INSTANTIATE_TEST_SUITE_P(, FlashEngineByAvm, ::testing::Values(Avm::One, Avm::Two), avmName);
 
 TEST_F(FlashEngine, ExternalCallsGetTheHostsAnswerWhileTheMovieWaits)
@@ -625,6 +651,54 @@ TEST_F(FlashEngine, LargeMovieIsFetchedFromTheHost)
     control->SetMovie(writeMovie(QStringLiteral("large.swf"), movie));
     ASSERT_EQ(control->TotalFrames(), 1) << "the padded movie is no valid movie";
     EXPECT_EQ(log.next(QStringLiteral("large")), Greeting);
+}
+
+// Controls freed at every stage of their life, with mouse and key events
+// still queued for the engine's widgets, variables on their way in and the
+// movie's commands arriving. Run under AddressSanitizer to see what a plain
+// run cannot: events reaching the control while its members are destroyed.
+TEST_F(FlashEngine, FreedControlsLeaveNothingBehindThatStillRuns)
+{
+    const QString movie = echoMovie(Avm::One);
+    for (int i = 0; i < 50; ++i) {
+        SCOPED_TRACE(i);
+        auto control = makeControl();
+        CommandLog log(control.get());
+        control->SetFlashVars(QStringLiteral("reply=") + QString::number(i));
+        control->SetMovie(movie);
+        QPointer<QWebEngineView> view = control->findChild<QWebEngineView *>();
+        switch (i % 3) {
+        case 0: // freed while its page is starting
+            break;
+        case 1: // freed while the movie starts
+            ASSERT_TRUE(waitUntil([&] { return control->isEngineReady(); }));
+            break;
+        case 2: // freed while it sends commands and takes variables
+            ASSERT_EQ(log.next(QStringLiteral("echo")), QString::number(i));
+            control->SetVariable(QStringLiteral("reply"), QStringLiteral("again"));
+            control->SetFlashVars(QStringLiteral("reply=and again"));
+            break;
+        }
+        if (view && view->focusProxy()) {
+            QWidget *surface = view->focusProxy();
+            for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseMove, QEvent::MouseButtonRelease}) {
+                QCoreApplication::postEvent(surface, new QMouseEvent(type, QPointF(10, 10), surface->mapToGlobal(QPointF(10, 10)),
+                                                                     Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+            }
+            QCoreApplication::postEvent(surface, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
+        }
+        control.reset();
+        EXPECT_TRUE(view.isNull()) << "the engine view outlived its control";
+        // Let what was queued for the freed control run (or be dropped).
+        waitUntil([] { return false; }, 20);
+    }
+
+    // The engine still serves a new control after all that.
+    auto control = makeControl();
+    CommandLog log(control.get());
+    control->SetFlashVars(QStringLiteral("reply=last"));
+    control->SetMovie(movie);
+    EXPECT_EQ(log.next(QStringLiteral("echo")), QStringLiteral("last"));
 }
 
 } // namespace

@@ -100,28 +100,43 @@ TEST_P(SwfReaderCompressions, ReadsHeaderAndWalksTagsFromMemoryAndFile)
     EXPECT_EQ(SwfReader::totalFrames(movie), 3);
 }
 
-// Every strict prefix of a movie is a truncated file. It must be refused,
-// or, where only bytes after the complete body are missing (a compressed
-// stream's trailer), be accepted with exactly the original body: never a
-// different body passed off as valid.
-TEST_P(SwfReaderCompressions, EveryPrefixIsRefusedOrYieldsTheWholeBody)
+// Every strict prefix of a movie is a file cut short, as a player meets a
+// download. Once its first frame has arrived whole it plays what is there:
+// the original body as far as it came, never a different one. Before that it
+// is refused, and no longer prefix is refused again.
+TEST_P(SwfReaderCompressions, EveryPrefixPlaysWhatArrivedOnceItsHeaderIsThere)
 {
     const SwfCompression compression = GetParam().compression;
     const QByteArray movie = SwfFixtures::sampleMovie(compression);
     const QByteArray body = SwfFixtures::sampleBody();
+    const SwfInfo whole = SwfReader().inspect(movie);
+    // Stage rectangle (its field width in the first 5 bits), rate and frame count.
+    const qsizetype headerFields = qsizetype((5 + 4 * (quint8(body.at(0)) >> 3) + 7) / 8) + 4;
+    qsizetype firstAccepted = -1;
     for (qsizetype length = 0; length < movie.size(); ++length) {
         const SwfMovie read = SwfReader().read(movie.left(length));
         SCOPED_TRACE(length);
-        if (compression == SwfCompression::None) {
-            EXPECT_FALSE(read.info.isValid());
-        }
-        if (read.info.isValid()) {
-            EXPECT_EQ(read.body, body);
-        } else {
+        if (!read.info.isValid()) {
+            EXPECT_EQ(firstAccepted, -1) << "refused after a shorter prefix was accepted";
             EXPECT_EQ(read.info.playableFrames(), 0);
             EXPECT_FALSE(read.info.errorString().isEmpty());
+            continue;
         }
+        if (firstAccepted < 0)
+            firstAccepted = length;
+        EXPECT_GE(read.body.size(), headerFields);
+        EXPECT_GE(read.info.showFrameCount(), 1);
+        if (length == firstAccepted) {
+            EXPECT_EQ(read.info.showFrameCount(), 1) << "refused with a whole frame";
+        }
+        EXPECT_EQ(read.body, body.left(read.body.size()));
+        EXPECT_EQ(read.info.bodyLength(), read.body.size());
+        EXPECT_EQ(read.info.isComplete(), read.body == body && read.info.hasEndTag());
+        EXPECT_EQ(read.info.frameRect(), whole.frameRect());
+        EXPECT_EQ(read.info.frameRate(), whole.frameRate());
+        EXPECT_EQ(read.info.playableFrames(), 3);
     }
+    EXPECT_GT(firstAccepted, 8 + headerFields);
 }
 
 // A fuzz-ish sweep: every byte of each movie flipped in several ways. The
@@ -146,7 +161,11 @@ TEST_P(SwfReaderCompressions, SingleByteCorruptionsNeverCrashAndStayConsistent)
             EXPECT_EQ(info.errorString(), read.info.errorString());
             if (!info.isValid())
                 continue;
-            EXPECT_EQ(read.body.size(), qsizetype(info.fileLength()) - 8);
+            EXPECT_EQ(read.body.size(), info.bodyLength());
+            // A length too small for any movie stands for "no length".
+            if (info.fileLength() >= 13) {
+                EXPECT_LE(read.body.size(), qsizetype(info.fileLength()) - 8);
+            }
             EXPECT_EQ(read.tags.size(), info.tagCount());
             if (compression == SwfCompression::Zlib && at >= 8) {
                 EXPECT_EQ(read.body, body);
@@ -201,24 +220,19 @@ const DamageCase DamageCases[] = {
     {"SignatureTail", [] { return patched(cws(), 2, 'T'); }, "unknown signature"},
     {"NotAMovieAtAll", [] { return QByteArray("GIF89a, not a movie at all"); }, "unknown signature"},
     {"VersionZero", [] { return patched(fws(), 3, 0); }, "version 0"},
-    {"DeclaredLengthTooSmall", [] { return SwfFixtures::withDeclaredLength(fws(), 12); }, "too small"},
-    {"FwsLastByteMissing", [] { return fws().chopped(1); }, "truncated"},
-    {"FwsDeclaredLongerThanFile",
-     [] { return SwfFixtures::withDeclaredLength(fws(), quint32(fws().size() + 10)); }, "truncated"},
-    {"CwsCutInHalf", [] { return cws().left(cws().size() / 2); }, "truncated"},
     {"CwsBrokenDeflateBlock", [] { return SwfFixtures::brokenDeflateBlock(); }, "Damaged compressed body"},
     {"CwsBadZlibHeader", [] { return patched(cws(), 9, char(cws().at(9) ^ 0x01)); }, "Damaged compressed body"},
     {"CwsBadChecksum", [] { return patched(cws(), int(cws().size() - 1), char(cws().back() ^ 0xff)); },
      "Damaged compressed body"},
-    {"CwsDeclaredLongerThanStream",
-     [] { return SwfFixtures::withDeclaredLength(cws(), quint32(SwfFixtures::sampleBody().size() + 9)); },
-     "truncated"},
-    // 4 GiB declared over a few hundred bytes: refused before any allocation.
-    {"CwsImpossibleLength", [] { return SwfFixtures::withDeclaredLength(cws(), 0xffffffffu); }, "cannot hold",
-     qint64(8) * 1024 * 1024 * 1024},
     {"BodyOverLimit", [] { return fws(); }, "exceeds the limit", 100},
+    {"BodyWithoutLengthOverLimit", [] { return SwfFixtures::withDeclaredLength(fws(), 0); }, "exceeds the limit", 100},
+    {"NoLengthAndNoHeaderFields",
+     [] { return SwfFixtures::withDeclaredLength(fws().left(8 + 3), 0); }, "cut short"},
+    {"CwsCutBeforeAnyBody", [] { return cws().left(10); }, "cut short"},
+    {"FwsCutBeforeItsFirstFrame", [] { return fws().left(8 + 30); }, "before its first frame"},
+    {"CwsEmptyStoredBlock",
+     [] { return SwfFixtures::wrap(QByteArray(), SwfCompression::Zlib, 100); }, "cut short"},
     {"ZwsHeaderCut", [] { return zws().left(16); }, "LZMA header incomplete"},
-    {"ZwsCutShort", [] { return zws().left(40); }, "truncated"},
     {"ZwsBadProperties", [] { return patched(zws(), 12, char(0xff)); }, "Damaged LZMA properties"},
     {"TagOverrunsBody",
      [] {
@@ -347,6 +361,108 @@ TEST_P(SwfReaderAccepted, ValidWithTheFramesItDeclares)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SwfReaderAccepted, ::testing::ValuesIn(AcceptedCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Movies whose length fields do not tell the truth, which players play all
+// the same: from what the data holds, up to the declared length.
+struct LengthCase
+{
+    const char *name;
+    std::function<QByteArray()> make;
+    bool wholeBody;  ///< the sample's whole body, or only a part of it
+    bool complete;   ///< isComplete()
+    qint64 maximumBodySize = SwfReader::DefaultMaximumBodySize;
+};
+
+void PrintTo(const LengthCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+QByteArray withCompressedLength(QByteArray movie, quint32 length)
+{
+    for (int i = 0; i < 4; ++i)
+        movie[8 + i] = char(length >> (8 * i));
+    return movie;
+}
+
+const QByteArray Surplus(64, '\xee');
+
+const LengthCase LengthCases[] = {
+    {"FwsLengthZero", [] { return SwfFixtures::withDeclaredLength(fws(), 0); }, true, false},
+    {"FwsLengthTooSmallForAnyMovie", [] { return SwfFixtures::withDeclaredLength(fws(), 12); }, true, false},
+    {"CwsLengthZero", [] { return SwfFixtures::withDeclaredLength(cws(), 0); }, true, false},
+    {"ZwsLengthZero", [] { return SwfFixtures::withDeclaredLength(zws(), 0); }, true, false},
+    {"FwsLongerThanFile", [] { return SwfFixtures::withDeclaredLength(fws(), quint32(fws().size() + 10)); }, true,
+     false},
+    {"FwsLastByteMissing", [] { return fws().chopped(1); }, false, false},
+    {"FwsCutInsideALongTag", [] { return fws().left(fws().size() - 120); }, false, false},
+    {"CwsLongerThanStream",
+     [] { return SwfFixtures::withDeclaredLength(cws(), quint32(SwfFixtures::sampleBody().size() + 9)); }, true,
+     false},
+    {"CwsCutInHalf", [] { return cws().left(cws().size() / 2); }, false, false},
+    // 4 GiB declared over a few hundred bytes: played without taking 4 GiB.
+    {"CwsImpossibleLength", [] { return SwfFixtures::withDeclaredLength(cws(), 0xffffffffu); }, true, false,
+     qint64(8) * 1024 * 1024 * 1024},
+    {"ZwsLongerThanStream",
+     [] { return SwfFixtures::withDeclaredLength(zws(), quint32(SwfFixtures::sampleBody().size() + 500)); }, true,
+     false},
+    {"ZwsShorterThanStream",
+     [] {
+         const QByteArray body = SwfFixtures::sampleBody();
+         return SwfFixtures::wrap(body + Surplus, SwfCompression::Lzma, body.size());
+     },
+     true, true},
+    {"ZwsCompressedLengthZero", [] { return withCompressedLength(zws(), 0); }, true, true},
+    {"ZwsCompressedLengthHuge", [] { return withCompressedLength(zws(), 0xfffffff0u); }, true, true},
+    {"ZwsCutShort", [] { return zws().left(90); }, false, false},
+};
+
+class SwfReaderLengths : public ::testing::TestWithParam<LengthCase>
+{
+};
+
+TEST_P(SwfReaderLengths, PlaysWhatTheDataHoldsWithTheHeadersValues)
+{
+    const LengthCase &c = GetParam();
+    const QByteArray bytes = c.make();
+    const SwfInfo sample = SwfReader().inspect(fws());
+    const QByteArray body = SwfFixtures::sampleBody();
+    SwfReader reader;
+    reader.setMaximumBodySize(c.maximumBodySize);
+
+    const SwfMovie read = reader.read(bytes);
+    ASSERT_TRUE(read.info.isValid()) << read.info.errorString().toStdString();
+    EXPECT_EQ(read.info.version(), sample.version());
+    EXPECT_EQ(read.info.fileLength(), quint32(quint8(bytes.at(4)) | quint8(bytes.at(5)) << 8
+                                              | quint8(bytes.at(6)) << 16 | quint32(quint8(bytes.at(7))) << 24));
+    EXPECT_EQ(read.info.frameRect(), sample.frameRect());
+    EXPECT_EQ(read.info.frameRate(), sample.frameRate());
+    EXPECT_EQ(read.info.frameCount(), 3);
+    EXPECT_EQ(read.info.isComplete(), c.complete);
+    EXPECT_EQ(read.info.bodyLength(), read.body.size());
+    if (c.wholeBody) {
+        EXPECT_EQ(read.body, body);
+        EXPECT_EQ(read.info.tagCount(), sample.tagCount());
+    } else {
+        EXPECT_LT(read.body.size(), body.size());
+        EXPECT_EQ(read.body, body.left(read.body.size()));
+        EXPECT_LE(read.info.tagCount(), sample.tagCount());
+        EXPECT_FALSE(read.info.hasEndTag());
+    }
+
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, QStringLiteral("length.swf"), bytes);
+    const SwfInfo fromFile = reader.inspectFile(path);
+    ASSERT_TRUE(fromFile.isValid()) << fromFile.errorString().toStdString();
+    EXPECT_EQ(fromFile.bodyLength(), read.info.bodyLength());
+    EXPECT_EQ(fromFile.tagCount(), read.info.tagCount());
+    if (c.maximumBodySize == SwfReader::DefaultMaximumBodySize) {
+        EXPECT_EQ(SwfReader::totalFrames(path), 3);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SwfReaderLengths, ::testing::ValuesIn(LengthCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
 struct ScriptVersionCase

@@ -1,5 +1,6 @@
 #include "EngineCode.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QIODevice>
@@ -171,6 +172,37 @@ bool FlashEngineCode::readFile(const QString &name, QByteArray *data)
         return false;
     *data = file.readAll();
     return true;
+}
+
+bool LoadEngineCode(QIODevice &stream, QString *errorString)
+{
+    return FlashEngineCode::load(stream, errorString);
+}
+
+bool installFlashEngine(QString *errorString)
+{
+    // The build stores the image uncompressed: then it is used where the
+    // program holds it, without copying its 28 MB before the splash shows.
+    const QResource builtIn(FlashEngineCode::builtInImagePath());
+    if (builtIn.isValid() && builtIn.compressionAlgorithm() == QResource::NoCompression && builtIn.data())
+        return FlashEngineCode::loadResident(builtIn.data(), builtIn.size(), errorString);
+
+    QFile resource(FlashEngineCode::builtInImagePath());
+    if (!resource.open(QIODevice::ReadOnly)) {
+        FlashEngineCode::unload();
+        if (errorString)
+            *errorString = QStringLiteral("The engine resource is missing");
+        return false;
+    }
+    QBuffer stream;
+    stream.setData(resource.readAll());
+    stream.open(QIODevice::ReadOnly);
+    return LoadEngineCode(stream, errorString);
+}
+
+bool hasFlashEngine()
+{
+    return FlashEngineCode::isLoaded();
 }
 
 } // namespace velorix

@@ -49,4 +49,21 @@ public:
     static bool readFile(const QString &name, QByteArray *data);
 };
 
+/// Loads the Flash engine's code held in `stream` (from position 0) and
+/// replaces any given before. Controls created afterwards use it. Returns
+/// false and sets `errorString` when the stream holds no usable engine;
+/// controls created afterwards then have no engine: they keep their property
+/// values, do nothing else and answer TotalFrames() with 0. The caller keeps
+/// the stream and may release it afterwards.
+bool LoadEngineCode(QIODevice &stream, QString *errorString = nullptr);
+
+/// Engine installation: hands the engine resource compiled into the program
+/// to the control unit, as LoadEngineCode() does; an uncompressed resource is
+/// used where it is, without a copy. Returns false and sets `errorString`
+/// when the resource is missing or unusable.
+bool installFlashEngine(QString *errorString = nullptr);
+
+/// True while engine code is loaded.
+bool hasFlashEngine();
+
 } // namespace velorix
