@@ -279,9 +279,11 @@ TEST(DeleteFolderTree, LeavesTheCurrentDirectoryAsFound)
     EXPECT_FALSE(exists(pupil));
     EXPECT_EQ(QDir::currentPath(), before);
 
-    // A path that cannot be entered raises, and leaves the file as it was.
+    // A file where the folder should be is no folder of the pupil's: left as
+    // it was, as a missing folder is.
     QFile::setPermissions(install.root + "8б/не папка", QFile::ReadOwner | QFile::WriteOwner);
-    EXPECT_THROW(DeleteFolderTree("folders/8б/не папка", "folders/"), FolderError);
+    EXPECT_NO_THROW(DeleteFolderTree("folders/8б/не папка", "folders/"));
+    EXPECT_TRUE(QFileInfo(install.root + "8б/не папка").isFile());
     EXPECT_EQ(QDir::currentPath(), before);
     const QFile::Permissions userBits = QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
     EXPECT_EQ(QFile::permissions(install.root + "8б/не папка") & ~userBits,
