@@ -255,7 +255,12 @@ bool FolderHandle::makeChild(const QString &name, QFile::Permissions permissions
     if (::mkdirat(m_fd, nameBytes(name).constData(), S_IRWXU) != 0)
         return false;
     const FolderHandle made = child(name);
-    return made.isOpen() && changeMode(made.m_fd, modeOf(permissions)) == 0;
+    struct stat st;
+    if (!made.isOpen() || ::fstat(made.m_fd, &st) != 0)
+        return false;
+    // The set-group bit a folder inherits keeps the installation's group on
+    // everything made below it; the mode must not drop it.
+    return changeMode(made.m_fd, modeOf(permissions) | (st.st_mode & S_ISGID)) == 0;
 }
 
 QStringList FolderHandle::fileNames() const
