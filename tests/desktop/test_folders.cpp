@@ -8,8 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
+#include <thread>
+
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -261,6 +266,70 @@ TEST(DeleteFolderTree, AResistingEntryIsRaisedAfterEverythingElseWent)
     EXPECT_TRUE(QFileInfo::exists(pupil + "/м чужая/занят.txt"));
     EXPECT_FALSE(exists(pupil + "/а"));
     EXPECT_FALSE(exists(pupil + "/я")) << "entries after the resisting one are deleted too";
+}
+
+TEST(DeleteFolderTree, TheErrorNamesTheEntryThatResisted)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to make a folder that its deleter cannot change";
+    Install install;
+    const QString pupil = install.root + "8б/Петров Пётр";
+    makeDirs(pupil + "/а");
+    writeFile(pupil + "/а/первый.txt");
+    install.handToNobody();
+    makeDirs(pupil + "/м чужая");
+    writeFile(pupil + "/м чужая/занят.txt");
+
+    const QString root = install.root;
+    const bool named = withoutPrivileges([&] {
+        try {
+            DeleteFolderTree(pupil, root);
+        } catch (const FolderError &error) {
+            return error.path() == pupil + "/м чужая/занят.txt"
+                   && QString::fromStdString(error.what()).contains("занят.txt");
+        }
+        return false;
+    });
+    EXPECT_TRUE(named) << "the file that resisted, not the folder, is named";
+}
+
+// A folder inside the pupil's folder swapped for a link to outside, back and
+// forth, while the deletion runs: what lies outside stays.
+TEST(DeleteFolderTree, ALinkSwappedInWhileDeletingIsRemovedAsALink)
+{
+    Install install;
+    const QString classFolder = install.root + "8б/";
+    const QString pupil = classFolder + "Петров Пётр";
+    const QString victim = install.outside + "жертва.txt";
+    const QByteArray sub = QFile::encodeName(pupil + "/sub");
+    const QByteArray spare = QFile::encodeName(classFolder + "spare");
+    makeDirs(classFolder);
+    writeFile(victim);
+
+    int round = 0;
+    for (; round < 2000 && QFileInfo::exists(victim); ++round) {
+        // The spare is a link to outside again; the pupil's folder full again.
+        fs::remove_all(fsPath(classFolder + "spare"));
+        ASSERT_EQ(::symlink(QFile::encodeName(install.outside).constData(), spare.constData()), 0);
+        makeDirs(pupil + "/sub/deeper");
+        writeFile(pupil + "/sub/deeper/a.txt");
+        writeFile(pupil + "/sub/b.txt");
+
+        std::atomic<bool> stop{false};
+        std::thread swapper([&] {
+            while (!stop)
+                ::renameat2(AT_FDCWD, sub.constData(), AT_FDCWD, spare.constData(), RENAME_EXCHANGE);
+        });
+        try {
+            DeleteFolderTree(pupil, install.root);
+        } catch (const FolderError &) {
+            // A swap in the middle may leave a level behind; only outside matters.
+        }
+        stop = true;
+        swapper.join();
+    }
+    EXPECT_TRUE(QFileInfo::exists(victim)) << "deleted in round " << round;
+    EXPECT_TRUE(QFileInfo::exists(install.outside + "keep.txt"));
 }
 
 TEST(DeleteFolderTree, LeavesTheCurrentDirectoryAsFound)
