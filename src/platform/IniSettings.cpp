@@ -167,7 +167,9 @@ bool IniSettings::load()
     const QStringList texts = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
     for (qsizetype i = 0; i < texts.size(); ++i) {
         QString text = texts.at(i);
-        if (text.endsWith(QLatin1Char('\r')))
+        // Every carriage return before the break goes with it: one kept would
+        // read as a line ending after the next save and drop out then.
+        while (text.endsWith(QLatin1Char('\r')))
             text.chop(1);
         // The line break after the last line is no line of its own.
         if (i == texts.size() - 1 && text.isEmpty())

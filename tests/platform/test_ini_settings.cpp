@@ -230,6 +230,24 @@ TEST(IniSettings, TheFileIsTheOwnersOnly)
     }
 }
 
+TEST(IniSettings, StrayCarriageReturnsAreDroppedOnceNotOneASave)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("velorix.ini");
+    writeFile(path, "[UserSettings]\r\r\nLastName=11\r\r\r\n\r\r");
+    QByteArray previous;
+    for (int save = 0; save < 3; ++save) {
+        IniSettings ini(path);
+        ASSERT_TRUE(ini.load());
+        EXPECT_EQ(ini.value("UserSettings", "LastName"), "11");
+        ASSERT_TRUE(ini.save());
+        if (save > 0)
+            EXPECT_EQ(readFile(path), previous) << "save " << save;
+        previous = readFile(path);
+    }
+    EXPECT_EQ(previous, "[UserSettings]\nLastName=11\n\n");
+}
+
 TEST(IniSettings, AMissingFolderIsMadeForTheGroupWhateverTheUmask)
 {
     QTemporaryDir dir;
