@@ -245,7 +245,7 @@ TEST(IniSettings, StrayCarriageReturnsAreDroppedOnceNotOneASave)
             EXPECT_EQ(readFile(path), previous) << "save " << save;
         previous = readFile(path);
     }
-    EXPECT_EQ(previous, "[UserSettings]\nLastName=11\n\n");
+    EXPECT_EQ(previous, "[UserSettings]\nLastName=11\n");
 }
 
 TEST(IniSettings, AMissingFolderIsMadeForTheGroupWhateverTheUmask)
