@@ -516,3 +516,31 @@ TEST_F(FileCommandsTest, ALinkSwappedInWhileWritingNeverTakesAWriteOutside)
     swapper.join();
     EXPECT_EQ(treeOf(elsewhere.path()), QStringList());
 }
+
+// One extension rule: the copy keeps what the decoder is told, the text after
+// the first "." of the file's name.
+TEST_F(FileCommandsTest, TheCopyKeepsTheExtensionTheDecoderIsGiven)
+{
+    ASSERT_TRUE(writeBytes(content.filePath("data/video/clip.mpeg"), "RIFF....MPEG"));
+    ASSERT_TRUE(writeBytes(content.filePath("data/animation/two.part.swf"), scrambled(movie)));
+    const struct
+    {
+        const char *args;
+        const char *copy;
+        QByteArray bytes;
+    } cases[] = {
+        {"x;clip.mpeg;video;Клип", "Видео_Клип.mpeg", "RIFF....MPEG"},
+        {"x;b.swf;animation;Мультик", "Анимация_Мультик.swf", movie},
+        // "part.swf" is no type the decoder tests: the file as stored.
+        {"x;two.part.swf;animation;Два", "Анимация_Два.part.swf", scrambled(movie)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args);
+        QDir(folders()).removeRecursively();
+        QDir().mkpath(folders());
+        send("save_file", QString::fromUtf8(c.args));
+        EXPECT_EQ(messages(), Messages({{Kind::Information, kCopied}}));
+        EXPECT_EQ(treeOf(folders()), QStringList({QString::fromUtf8(c.copy)}));
+        EXPECT_EQ(fileBytes(folders() + QString::fromUtf8(c.copy)), c.bytes);
+    }
+}
