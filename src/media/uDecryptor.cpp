@@ -12,7 +12,6 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <climits>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
@@ -115,25 +114,6 @@ struct JpegErrorManager
 // Warnings about odd but readable data are not the test's business.
 void jpegQuiet(j_common_ptr) {}
 
-// Kept free of C++ objects with destructors: longjmp skips them.
-bool parseJpegHeader(const unsigned char *data, unsigned long size)
-{
-    jpeg_decompress_struct info;
-    JpegErrorManager errors;
-    info.err = jpeg_std_error(&errors.base);
-    errors.base.error_exit = jpegErrorExit;
-    errors.base.output_message = jpegQuiet;
-    if (setjmp(errors.jump)) {
-        jpeg_destroy_decompress(&info);
-        return false;
-    }
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, const_cast<unsigned char *>(data), size);
-    const int result = jpeg_read_header(&info, TRUE);
-    jpeg_destroy_decompress(&info);
-    return result == JPEG_HEADER_OK;
-}
-
 // Feeds libjpeg from a file a block at a time, deciphered on the way when a
 // key is given, so that a header test never needs the whole file in memory.
 struct DeviceSource
@@ -205,16 +185,17 @@ bool parseJpegHeader(DeviceSource *source)
     return result == JPEG_HEADER_OK;
 }
 
-// IsJpg() on the file's content, as stored or deciphered with `key`.
-bool fileIsJpg(QFile &file, const QByteArray &key)
+// IsJpg() on the device's content from its start, as stored or deciphered
+// with `key`.
+bool deviceIsJpg(QIODevice &device, const QByteArray &key)
 {
-    if (file.size() == 0)
+    if (device.size() == 0)
         return true;
-    if (!file.seek(0))
+    if (!device.seek(0))
         return false;
     QByteArray buffer(64 * 1024, Qt::Uninitialized);
     DeviceSource source{};
-    source.device = &file;
+    source.device = &device;
     source.key = key;
     source.offset = 0;
     source.buffer = buffer.data();
@@ -375,8 +356,8 @@ bool TDecryptor::decodeToFile(const QString &sourceFile, const QString &targetFi
                                 .arg(sourceFile, typeName));
             }
         }
-    } else if (typeName == QLatin1String("jpg") && !fileIsJpg(source, QByteArray())) {
-        if (!fileIsJpg(source, m_key))
+    } else if (typeName == QLatin1String("jpg") && !deviceIsJpg(source, QByteArray())) {
+        if (!deviceIsJpg(source, m_key))
             return fail(QStringLiteral("%1 is no usable \"%2\" content, as stored or deciphered")
                             .arg(sourceFile, typeName));
         decipher = true;
@@ -446,12 +427,9 @@ bool TDecryptor::IsSwf(const QByteArray &content)
 
 bool TDecryptor::IsJpg(const QByteArray &content)
 {
-    if (content.isEmpty())
-        return true;
-    // The header sits at the start; a size beyond what the API takes cannot matter.
-    const unsigned long size = static_cast<unsigned long>(
-        std::min<unsigned long long>(static_cast<unsigned long long>(content.size()), ULONG_MAX));
-    return parseJpegHeader(reinterpret_cast<const unsigned char *>(content.constData()), size);
+    QBuffer buffer;
+    buffer.setData(content);
+    return buffer.open(QIODevice::ReadOnly) && deviceIsJpg(buffer, QByteArray());
 }
 
 bool TDecryptor::IsAvi(const QByteArray &)

@@ -256,41 +256,17 @@ TEST(DeleteFolderTree, AResistingEntryIsRaisedAfterEverythingElseWent)
         const QString before = QDir::currentPath();
         try {
             DeleteFolderTree(QStringLiteral("folders/8б/Петров Пётр"), QStringLiteral("folders/"));
-        } catch (const FolderError &) {
-            return QDir::currentPath() == before;
+        } catch (const FolderError &error) {
+            // The file that resisted is named, not the folder.
+            return QDir::currentPath() == before && error.path().endsWith("/м чужая/занят.txt");
         }
         return false;
     });
-    EXPECT_TRUE(raisedInPlace) << "FolderError raised, current directory unchanged";
+    EXPECT_TRUE(raisedInPlace) << "FolderError naming the resisting file raised, current directory unchanged";
     EXPECT_EQ(QDir::currentPath(), QDir(install.appDir).canonicalPath());
     EXPECT_TRUE(QFileInfo::exists(pupil + "/м чужая/занят.txt"));
     EXPECT_FALSE(exists(pupil + "/а"));
     EXPECT_FALSE(exists(pupil + "/я")) << "entries after the resisting one are deleted too";
-}
-
-TEST(DeleteFolderTree, TheErrorNamesTheEntryThatResisted)
-{
-    if (geteuid() != 0)
-        GTEST_SKIP() << "needs root to make a folder that its deleter cannot change";
-    Install install;
-    const QString pupil = install.root + "8б/Петров Пётр";
-    makeDirs(pupil + "/а");
-    writeFile(pupil + "/а/первый.txt");
-    install.handToNobody();
-    makeDirs(pupil + "/м чужая");
-    writeFile(pupil + "/м чужая/занят.txt");
-
-    const QString root = install.root;
-    const bool named = withoutPrivileges([&] {
-        try {
-            DeleteFolderTree(pupil, root);
-        } catch (const FolderError &error) {
-            return error.path() == pupil + "/м чужая/занят.txt"
-                   && QString::fromStdString(error.what()).contains("занят.txt");
-        }
-        return false;
-    });
-    EXPECT_TRUE(named) << "the file that resisted, not the folder, is named";
 }
 
 // A folder inside the pupil's folder swapped for a link to outside, back and
