@@ -11,11 +11,10 @@
 #include <TextFields.h>
 #include <uMisc.h>
 
-#include <QDir>
-#include <QFileInfo>
-#include <QSaveFile>
+#include <Path.h>
+#include <SafeFile.h>
 
-#include <algorithm>
+#include <QFileInfo>
 
 namespace velorix::commands {
 
@@ -24,11 +23,6 @@ namespace {
 const ShellCommandObjects *shellObjects(const Command &command)
 {
     return dynamic_cast<const ShellCommandObjects *>(&command.objects);
-}
-
-bool isSeparator(QChar c)
-{
-    return c == QLatin1Char('/') || c == QLatin1Char('\\');
 }
 
 } // namespace
@@ -73,33 +67,9 @@ void sendReply(ReplySink &replies, const QString &reply)
         replies.sendVariable(text.left(eq), text.mid(eq + 1));
 }
 
-QString localPath(const QString &path)
-{
-    return QString(path).replace(QLatin1Char('\\'), QLatin1Char('/'));
-}
-
-bool leavesFolder(const QString &name, bool bareOnly)
-{
-    if (name.isEmpty() || isSeparator(name.at(0)))
-        return true;
-    // "C:..." names a drive on the system the course was made for.
-    if (name.size() >= 2 && name.at(1) == QLatin1Char(':') && name.at(0).isLetter())
-        return true;
-    if (QDir::isAbsolutePath(localPath(name)))
-        return true;
-    if (bareOnly) {
-        return std::any_of(name.begin(), name.end(), isSeparator) || name == QLatin1String(".")
-               || name == QLatin1String("..");
-    }
-    const QStringList levels = localPath(name).split(QLatin1Char('/'));
-    return levels.contains(QStringLiteral(".."));
-}
-
 QString personalRoot(const QString &appDir)
 {
-    const QString dir = localPath(appDir);
-    return (dir.isEmpty() || dir.endsWith(QLatin1Char('/')) ? dir : dir + QLatin1Char('/'))
-           + QStringLiteral("folders/");
+    return path::withTrailingSeparator(path::localPath(appDir)) + QStringLiteral("folders/");
 }
 
 QString personalFolder(const QString &appDir, const QString &folderName)
@@ -107,9 +77,15 @@ QString personalFolder(const QString &appDir, const QString &folderName)
     const QString root = personalRoot(appDir);
     if (folderName.isEmpty())
         return root.chopped(1);
-    if (FolderNameEscapesRoot(folderName))
-        return QString();
-    return root + localPath(folderName);
+    return path::join(root, folderName);
+}
+
+FolderHandle openPersonalFolder(const QString &appDir, const QString &folderName)
+{
+    const QString folder = personalFolder(appDir, folderName);
+    if (folder.isEmpty())
+        return FolderHandle();
+    return FolderHandle::openInside(folder, FolderHandle::open(personalRoot(appDir)));
 }
 
 bool ensurePersonalFolder(const QString &appDir, const QString &folderName)
@@ -122,27 +98,14 @@ bool ensurePersonalFolder(const QString &appDir, const QString &folderName)
     return QFileInfo(folder).isDir();
 }
 
-bool writeReportFile(const QString &folder, const QString &fileName, const QString &text)
+bool writeReportFile(const QString &appDir, const QString &folderName, const QString &fileName,
+                     const QString &text)
 {
-    if (folder.isEmpty() || leavesFolder(fileName, true))
+    if (!path::isBareName(fileName))
         return false;
-    const QString path = folder + QLatin1Char('/') + fileName;
-    const QFileInfo existing(path);
-    if (existing.isDir() || existing.isSymLink())
-        return false;
-    // The read-only attribute is the owner's write permission; it holds for
-    // every user, also one the system would let write.
-    if (existing.exists() && !(existing.permissions() & QFileDevice::WriteOwner))
-        return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = reportBytes(text + QStringLiteral("\r\n"));
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    const FolderHandle folder = openPersonalFolder(appDir, folderName);
+    SafeFile file(folder, fileName, SharedFilePermissions);
+    return file.open() && file.write(reportBytes(text + QStringLiteral("\r\n"))) && file.commit();
 }
 
 } // namespace velorix::commands

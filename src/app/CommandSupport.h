@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <FolderHandle.h>
+
 class TMediaObjects;
 
 namespace velorix {
@@ -33,22 +35,19 @@ QStringList fields(const QString &text, QChar separator);
 /// every character without a code page 1251 form becomes "?".
 void sendReply(ReplySink &replies, const QString &reply);
 
-/// `path` with "\" turned into "/": the course writes Windows paths.
-QString localPath(const QString &path);
-
-/// True when `name`, a name the movie sent and that is taken inside a folder,
-/// could lead out of it: empty, absolute (a leading separator or a drive), or
-/// with a ".." level. With `bareOnly`, where only a name inside the folder
-/// itself makes sense, also any separator and the names "." and "..".
-bool leavesFolder(const QString &name, bool bareOnly);
-
 /// `AppDir` + "folders/": the root of all personal folders.
 QString personalRoot(const QString &appDir);
 
 /// The personal folder for the folder name `folderName` (the root itself for
-/// an empty name). Empty when the name would lead out of the root, so that
-/// nothing is read or written for it.
+/// an empty name). Empty when the name would lead out of the root
+/// (path::staysInside()), so that nothing is read or written for it.
 QString personalFolder(const QString &appDir, const QString &folderName);
+
+/// The personal folder opened for reading and writing in it, accepted only
+/// where it really lies (links resolved) at or below the root. A closed
+/// handle when it is missing, its name would lead out of the root, or it
+/// lies elsewhere.
+FolderHandle openPersonalFolder(const QString &appDir, const QString &folderName);
 
 /// Creates the personal folder when it is missing, level by level as
 /// CreateUserFolder does (the root is never created). Returns true when the
@@ -56,10 +55,14 @@ QString personalFolder(const QString &appDir, const QString &folderName);
 bool ensurePersonalFolder(const QString &appDir, const QString &folderName);
 
 /// Writes `text` followed by CR LF as the file `fileName` (a bare name) in the
-/// existing folder `folder`, replacing it whole: a failed write leaves any
-/// earlier file as it was. A read-only file (its owner may not write it) or a
-/// folder of that name is not replaced. Returns false when nothing was written.
-bool writeReportFile(const QString &folder, const QString &fileName, const QString &text);
+/// personal folder `folderName`, replacing it whole and with
+/// SharedFilePermissions: a failed write leaves any earlier file as it was.
+/// A read-only file (its owner may not write it), a link or a folder of that
+/// name is not replaced, and nothing is written when the personal folder is
+/// missing or does not really lie inside the root. Returns false when
+/// nothing was written.
+bool writeReportFile(const QString &appDir, const QString &folderName, const QString &fileName,
+                     const QString &text);
 
 } // namespace commands
 } // namespace velorix

@@ -2,22 +2,12 @@
 
 #include "VolumeSource.h"
 
-#include <QDir>
+#include <Path.h>
+
 #include <QFileInfo>
 #include <algorithm>
 
 namespace velorix {
-
-namespace {
-
-QString withSlash(const QString &path)
-{
-    return path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\'))
-               ? path
-               : path + QLatin1Char('/');
-}
-
-} // namespace
 
 QString FindContentCD(const VolumeSource &volumes)
 {
@@ -32,7 +22,7 @@ QString FindContentCD(const VolumeSource &volumes)
     for (const Volume &volume : list) {
         if (!volume.isCd || !volume.ready || volume.rootPath.isEmpty())
             continue;
-        const QString root = withSlash(volume.rootPath);
+        const QString root = path::withTrailingSeparator(volume.rootPath);
         if (QFileInfo(root + QLatin1String("start.swf")).isFile())
             result = root;
     }

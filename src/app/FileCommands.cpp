@@ -9,11 +9,12 @@
 #include "ReportPrinter.h"
 #include "SharedState.h"
 
+#include <Path.h>
+#include <uCrypto.h>
 #include <uDecryptor.h>
 #include <uMediaTypes.h>
 #include <uMisc.h>
 
-#include <QDir>
 #include <QFileInfo>
 
 #include <cmath>
@@ -24,19 +25,13 @@ using namespace commands;
 
 namespace {
 
-bool holdsSeparator(const QString &text)
+// The extension a media file is stored under, by the catalogue's rule: the
+// text after the first "." of its name (the whole name without one). The
+// saved copy keeps it, and the decoder is told it as the type.
+QString storedExtension(const QString &fileName)
 {
-    return text.contains(QLatin1Char('/')) || text.contains(QLatin1Char('\\'));
-}
-
-// The text after the name's last "." (empty without one), as the decoder's type.
-QString extensionOf(const QString &fileName)
-{
-    const QString name = localPath(fileName);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0 || dot < name.lastIndexOf(QLatin1Char('/')))
-        return QString();
-    return name.mid(dot + 1);
+    const QString name = path::localPath(fileName);
+    return ExtractCodeExtension(name.mid(name.lastIndexOf(QLatin1Char('/')) + 1));
 }
 
 } // namespace
@@ -75,7 +70,7 @@ void FileCommands::openFile(const Command &command)
 
     int result = PlayerSet::NoViewer;
     // A "browse" name is an address for the system, not a file in a folder.
-    if (mediaType != QLatin1String("browse") && leavesFolder(fileName, false)) {
+    if (mediaType != QLatin1String("browse") && !path::staysInside(fileName)) {
         result = PlayerSet::CannotPlay;
     } else if (m_services.players) {
         try {
@@ -108,7 +103,6 @@ void FileCommands::saveFile(const Command &command)
     const TMediaObjects &media = mediaOf(command);
     const QString contentDir = m_dispatcher.state().ContentDir;
     const QString &folderName = m_login.CurrentUserFolderName;
-    const QString personal = personalFolder(appDir(), folderName);
 
     const QStringList f = fields(command.argument, QLatin1Char(';'));
     // The first field is not used; the nearest whole number of triples follow.
@@ -123,29 +117,26 @@ void FileCommands::saveFile(const Command &command)
         const QString &mediaType = f.at(3 * i + 2);
         const QString &objectName = f.at(3 * i + 3);
 
-        const QString folder = media.TypeFolder(mediaType);
         const QString title = media.TypeTitle(mediaType);
-        // A type outside the catalogue has an empty folder code.
-        if (folder == QLatin1String("data\\\\")) {
+        if (title.isEmpty()) {
             m_dispatcher.messenger().warning(QStringLiteral("Формат сообщения неверен."));
             return;
         }
-        const QString typeFolder = localPath(contentDir + folder);
-        const QString source = typeFolder + localPath(fileName);
-        const QString copyName = title + QLatin1Char('_') + objectName + QLatin1Char('.') + fileName.right(3);
-        if (leavesFolder(fileName, false) || holdsSeparator(copyName)
-            || !QFileInfo::exists(source)) {
+        const QString typeFolder = path::localPath(contentDir + media.TypeFolder(mediaType));
+        const QString source = path::join(typeFolder, fileName);
+        const QString extension = storedExtension(fileName);
+        const QString copyName = title + QLatin1Char('_') + objectName + QLatin1Char('.') + extension;
+        if (source.isEmpty() || !path::isBareName(copyName) || !QFileInfo::exists(source)
+            || !ensurePersonalFolder(appDir(), folderName)) {
             success = false;
             continue;
         }
-        if (personal.isEmpty() || !ensurePersonalFolder(appDir(), folderName)) {
-            success = false;
-            continue;
-        }
+        // Confined to the whole tree of personal folders, so that each level
+        // below its root is checked where it really leads.
         decoder.setSourceRoot(typeFolder);
-        decoder.setTargetRoot(personal);
-        if (!decoder.DecodeToFile(source, personal + QLatin1Char('/') + copyName, QByteArray(),
-                                  extensionOf(fileName))) {
+        decoder.setTargetRoot(personalRoot(appDir()));
+        if (!decoder.DecodeToFile(source, personalFolder(appDir(), folderName) + QLatin1Char('/') + copyName,
+                                  QByteArray(), extension)) {
             qCWarning(lcCommand).noquote() << "not copied:" << decoder.errorString();
             success = false;
         }
@@ -161,10 +152,9 @@ void FileCommands::saveTestToHtml(const Command &command)
 {
     const QStringList f = fields(command.argument, QLatin1Char('|'));
     // Text after a second "|" is not part of the report.
-    const bool saved = f.size() >= 2 && !leavesFolder(f.at(0), true)
+    const bool saved = f.size() >= 2 && path::isBareName(f.at(0))
                        && ensurePersonalFolder(appDir(), m_login.CurrentUserFolderName)
-                       && writeReportFile(personalFolder(appDir(), m_login.CurrentUserFolderName),
-                                          f.at(0), f.at(1));
+                       && writeReportFile(appDir(), m_login.CurrentUserFolderName, f.at(0), f.at(1));
     if (saved)
         m_dispatcher.messenger().plain(
             QStringLiteral("Результаты теста были успешно сохранены в Вашу личную папку."));
@@ -177,7 +167,7 @@ void FileCommands::printTestResult(const Command &command)
     const QString folder = personalFolder(appDir(), m_login.CurrentUserFolderName);
     const QString scratch = QStringLiteral("tmp.html");
     if (!ensurePersonalFolder(appDir(), m_login.CurrentUserFolderName)
-        || !writeReportFile(folder, scratch, command.argument)) {
+        || !writeReportFile(appDir(), m_login.CurrentUserFolderName, scratch, command.argument)) {
         qCWarning(lcCommand) << "print scratch file not written";
         return;
     }
@@ -189,16 +179,12 @@ void FileCommands::printTestResult(const Command &command)
 void FileCommands::getUsersFiles(const Command &command)
 {
     const TMediaObjects &media = mediaOf(command);
-    const QString folder = personalFolder(appDir(), m_login.CurrentUserFolderName);
     QStringList labels;
-    if (!folder.isEmpty()) {
-        // Hidden and system entries too; folders add nothing; the file system's order.
-        const QFileInfoList entries = QDir(folder).entryInfoList(
-            QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
-        const TitleLookup lookup = [&media](const QString &title) { return media.TitleToType(title); };
-        for (const QFileInfo &entry : entries)
-            labels << FileLabel(entry.fileName(), lookup);
-    }
+    // Hidden entries too; folders add nothing; the file system's order. A
+    // personal folder that really lies outside the root lists nothing.
+    const TitleLookup lookup = [&media](const QString &title) { return media.TitleToType(title); };
+    for (const QString &name : openPersonalFolder(appDir(), m_login.CurrentUserFolderName).fileNames())
+        labels << FileLabel(name, lookup);
     sendReply(m_dispatcher.replies(), QStringLiteral("UsersFiles=") + labels.join(QLatin1Char(';')));
 }
 

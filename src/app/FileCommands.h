@@ -16,9 +16,15 @@ struct LoginState;
 /// created.
 ///
 /// Names from the movie never lead out of their folder: a media file name
-/// that is absolute or has a ".." level, an object name or report name that
-/// is not a bare name, or a folder name that would leave the root fails the
-/// way its command fails, and nothing outside is read or written.
+/// that does not stay inside its content folder (path::staysInside()), an
+/// object name or report name that is not a bare name, or a folder name that
+/// would leave the root fails the way its command fails, and nothing outside
+/// is read or written; nor is anything through a personal folder that really
+/// lies elsewhere (a link), checked on the opened folder itself.
+///
+/// A saved copy keeps the media file's stored extension, the catalogue's
+/// code extension (the text after the first "." of its name), and the
+/// decoder is given the same text as the type.
 class FileCommands
 {
 public:

@@ -21,9 +21,10 @@ private:
 };
 
 /// True when `relativeName`, taken as a personal folder name below the root
-/// of the personal folders, would not name a folder strictly inside it: when
-/// it is empty, absolute, or has a level that is empty, "." or "..". "\" and
-/// "/" both separate levels.
+/// of the personal folders, would not name a folder strictly inside it as
+/// written (path::staysInside()): when it is empty, absolute, starts with a
+/// drive, holds NUL, or has a level that is empty, "." or "..". "\" and "/"
+/// both separate levels.
 bool FolderNameEscapesRoot(const QString &relativeName);
 
 /// True when a pupil with these fields cannot be given a personal folder of
@@ -37,16 +38,20 @@ bool PupilNameEscapesRoot(const QString &surname, const QString &firstName,
 /// Creates the personal folder `relativeName` below `baseFolder` level by
 /// level. Only "\" separates levels: `relativeName` + "\" is split at "\" and
 /// each piece is created in turn below the levels before it, so a piece that
-/// holds "/" is made in one step when its parent exists. Failures (a level
-/// exists already, a parent is missing, the name is refused) are ignored:
-/// nothing is reported. A name for which FolderNameEscapesRoot() holds
-/// creates nothing.
+/// holds "/" is made in one step when its parent exists. New folders get
+/// SharedFolderPermissions whatever the umask. A level below `baseFolder`
+/// that is a link is not followed: the levels after it are not made.
+/// Failures (a level exists already, a parent is missing, the name is
+/// refused) are ignored: nothing is reported. A name for which
+/// FolderNameEscapesRoot() holds creates nothing.
 void CreateUserFolder(const QString &baseFolder, const QString &relativeName);
 
 /// Deletes `folder` with every file and folder below it, whatever their
 /// permissions or hidden state; a symbolic link inside is removed as a link,
-/// never followed. Read-only entries are made writable by their owner first.
-/// A folder that does not exist is no error.
+/// never followed, also one swapped in while the deletion runs. Folders on
+/// the way are opened up for their owner first. A folder that does not
+/// exist, or a file where the folder should be, is no error and is left as
+/// it is.
 ///
 /// `folder` must lie strictly below `root` ("\" and "/" both separate; a
 /// relative path is taken against the current directory), and its real parent
@@ -55,9 +60,10 @@ void CreateUserFolder(const QString &baseFolder, const QString &relativeName);
 /// delete outside the personal folders. When `folder` itself is a link, only
 /// the link is removed.
 ///
-/// Throws FolderError when a folder cannot be entered or removed, for example
-/// because a file in it resisted deletion; what was deleted before stays
-/// deleted. The process's current directory is never changed.
+/// Throws FolderError when an entry cannot be removed or a folder cannot be
+/// entered; everything else is deleted first, and the error names the first
+/// entry that resisted. What was deleted stays deleted. The process's
+/// current directory is never changed.
 void DeleteFolderTree(const QString &folder, const QString &root);
 
 /// Looks up the media type named by a Russian title; empty for no title.

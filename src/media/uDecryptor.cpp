@@ -2,14 +2,16 @@
 
 #include "SwfReader.h"
 
+#include <FolderHandle.h>
+#include <Path.h>
+#include <SafeFile.h>
+#include <Settings.h>
+
 #include <QBuffer>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
-#include <climits>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
@@ -24,68 +26,16 @@ namespace {
 
 const char DefaultKeyByte = char(0xA5);
 
-// The course speaks Windows paths; elsewhere "\" would be an ordinary file
-// name character, so it becomes the separator here.
-QString localPath(const QString &path)
-{
-#ifdef Q_OS_WIN
-    return path;
-#else
-    QString local = path;
-    local.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return local;
-#endif
-}
+// What a copy reads and writes at a time: the copy's memory does not grow
+// with the file.
+constexpr qint64 CopyBlockSize = 256 * 1024;
 
-// The path as the file system resolves it: links followed, and ".." taken
-// after the link before it, as opening the file would. For a path that does
-// not exist yet, its deepest existing folder resolved plus the rest (which
-// opening could not pass anyway if it climbs with ".."). Nothing for a link
-// that leads nowhere.
-QString resolvedPath(const QString &absolutePath)
+// The key as it applies from `offset` of the file on: Decipher() on bytes
+// that start there with this key gives what it gives on the whole file.
+QByteArray keyFrom(const QByteArray &key, qint64 offset)
 {
-    QString existing = absolutePath;
-    QString rest;
-    for (;;) {
-        const QFileInfo info(existing);
-        if (info.exists() || info.isSymLink()) {
-            const QString canonical = info.canonicalFilePath();
-            if (canonical.isEmpty() || rest.isEmpty())
-                return canonical;
-            return canonical.endsWith(QLatin1Char('/')) ? canonical + rest : canonical + QLatin1Char('/') + rest;
-        }
-        const QString parent = info.path();
-        if (parent == existing)
-            return QString();
-        rest = rest.isEmpty() ? info.fileName() : info.fileName() + QLatin1Char('/') + rest;
-        existing = parent;
-    }
-}
-
-bool strictlyBelow(const QString &file, QString folder)
-{
-#ifdef Q_OS_WIN
-    const Qt::CaseSensitivity cs = Qt::CaseInsensitive;
-#else
-    const Qt::CaseSensitivity cs = Qt::CaseSensitive;
-#endif
-    if (file.isEmpty() || folder.isEmpty())
-        return false;
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    return file.size() > folder.size() && file.startsWith(folder, cs);
-}
-
-// True when `path` lies strictly below `root`, both by its name once "." and
-// ".." are resolved and where its links lead; an empty root confines nothing.
-bool liesBelow(const QString &path, const QString &root)
-{
-    if (root.isEmpty())
-        return true;
-    const QString folder = QDir::current().absoluteFilePath(localPath(root));
-    const QString file = QDir::current().absoluteFilePath(localPath(path));
-    return strictlyBelow(QDir::cleanPath(file), QDir::cleanPath(folder))
-           && strictlyBelow(resolvedPath(file), resolvedPath(folder));
+    const qsizetype shift = qsizetype(offset % key.size());
+    return key.mid(shift) + key.left(shift);
 }
 
 // One period of the key as the layout applies it from offset 0: key[1], key[2],
@@ -164,8 +114,53 @@ struct JpegErrorManager
 // Warnings about odd but readable data are not the test's business.
 void jpegQuiet(j_common_ptr) {}
 
+// Feeds libjpeg from a file a block at a time, deciphered on the way when a
+// key is given, so that a header test never needs the whole file in memory.
+struct DeviceSource
+{
+    jpeg_source_mgr base;
+    QIODevice *device;
+    QByteArray key; // empty: as stored
+    qint64 offset;
+    char *buffer;
+    qint64 capacity;
+};
+
+void sourceInit(j_decompress_ptr) {}
+void sourceTerm(j_decompress_ptr) {}
+
+boolean sourceFill(j_decompress_ptr info)
+{
+    static const JOCTET endOfImage[] = {0xFF, JPEG_EOI};
+    auto *source = reinterpret_cast<DeviceSource *>(info->src);
+    const qint64 got = source->device->read(source->buffer, source->capacity);
+    if (got <= 0) {
+        // As libjpeg's own memory source: a fake end marker ends a short file.
+        source->base.next_input_byte = endOfImage;
+        source->base.bytes_in_buffer = 2;
+        return TRUE;
+    }
+    if (!source->key.isEmpty())
+        TDecryptor::Decipher(source->buffer, got, keyFrom(source->key, source->offset));
+    source->offset += got;
+    source->base.next_input_byte = reinterpret_cast<const JOCTET *>(source->buffer);
+    source->base.bytes_in_buffer = size_t(got);
+    return TRUE;
+}
+
+void sourceSkip(j_decompress_ptr info, long count)
+{
+    auto *source = reinterpret_cast<DeviceSource *>(info->src);
+    while (count > long(source->base.bytes_in_buffer)) {
+        count -= long(source->base.bytes_in_buffer);
+        sourceFill(info);
+    }
+    source->base.next_input_byte += count;
+    source->base.bytes_in_buffer -= size_t(count);
+}
+
 // Kept free of C++ objects with destructors: longjmp skips them.
-bool parseJpegHeader(const unsigned char *data, unsigned long size)
+bool parseJpegHeader(DeviceSource *source)
 {
     jpeg_decompress_struct info;
     JpegErrorManager errors;
@@ -177,10 +172,35 @@ bool parseJpegHeader(const unsigned char *data, unsigned long size)
         return false;
     }
     jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, const_cast<unsigned char *>(data), size);
+    source->base.init_source = sourceInit;
+    source->base.fill_input_buffer = sourceFill;
+    source->base.skip_input_data = sourceSkip;
+    source->base.resync_to_restart = jpeg_resync_to_restart;
+    source->base.term_source = sourceTerm;
+    source->base.next_input_byte = nullptr;
+    source->base.bytes_in_buffer = 0;
+    info.src = &source->base;
     const int result = jpeg_read_header(&info, TRUE);
     jpeg_destroy_decompress(&info);
     return result == JPEG_HEADER_OK;
+}
+
+// IsJpg() on the device's content from its start, as stored or deciphered
+// with `key`.
+bool deviceIsJpg(QIODevice &device, const QByteArray &key)
+{
+    if (device.size() == 0)
+        return true;
+    if (!device.seek(0))
+        return false;
+    QByteArray buffer(64 * 1024, Qt::Uninitialized);
+    DeviceSource source{};
+    source.device = &device;
+    source.key = key;
+    source.offset = 0;
+    source.buffer = buffer.data();
+    source.capacity = buffer.size();
+    return parseJpegHeader(&source);
 }
 
 } // namespace
@@ -209,26 +229,68 @@ bool TDecryptor::fail(const QString &reason)
     return false;
 }
 
-bool TDecryptor::decodeContent(const QString &fileName, const QByteArray &key, const QString &typeName)
+void TDecryptor::setStreamLimit(qint64 bytes)
+{
+    m_streamLimit = bytes;
+}
+
+qint64 TDecryptor::StreamLimit(const velorix::Settings &settings)
+{
+    bool ok = false;
+    const qint64 bytes = settings.value(QStringLiteral("GeneralSettings"), QStringLiteral("MaxMediaStreamBytes"))
+                             .trimmed()
+                             .toLongLong(&ok);
+    return ok && bytes > 0 ? bytes : DefaultStreamLimit;
+}
+
+bool TDecryptor::start(const QByteArray &key, const QString &typeName)
 {
     m_errorString.clear();
     m_key = key.isEmpty() ? DefaultKey() : key;
     m_typeName = typeName;
     m_content.clear();
+    // Never usable, so never worth reading, however large the file.
+    if (typeName == QLatin1String("avi"))
+        return fail(QStringLiteral("\"avi\" content is never decoded"));
+    return true;
+}
 
-    if (!liesBelow(fileName, m_sourceRoot))
+bool TDecryptor::openSource(QFile &file, const QString &fileName)
+{
+    if (m_sourceRoot.isEmpty()) {
+        QString error;
+        return velorix::openFileForReading(file, fileName, nullptr, &error) || fail(error);
+    }
+    const auto outside = [&] {
         return fail(QStringLiteral("%1 lies outside the folder %2").arg(fileName, m_sourceRoot));
-    const QString path = localPath(fileName);
-    // A folder, a pipe or a device is no media file; a pipe would even block the read.
-    if (!QFileInfo(path).isFile())
-        return fail(QStringLiteral("%1 is not a file").arg(fileName));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("Cannot open %1: %2").arg(fileName, file.errorString()));
+    };
+    if (!velorix::path::isStrictlyBelow(fileName, m_sourceRoot))
+        return outside();
+    const velorix::FolderHandle root = velorix::FolderHandle::open(m_sourceRoot);
+    if (!root.isOpen())
+        return outside();
+    QString error;
+    return velorix::openFileForReading(file, fileName, &root, &error) || fail(error);
+}
+
+bool TDecryptor::readWhole(QFile &file, const QString &fileName)
+{
+    if (file.size() > m_streamLimit)
+        return fail(QStringLiteral("%1 holds %2 bytes, more than the %3 a media stream may hold")
+                        .arg(fileName)
+                        .arg(file.size())
+                        .arg(m_streamLimit));
     m_content = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return fail(QStringLiteral("Cannot read %1: %2").arg(fileName, file.errorString()));
+    return true;
+}
 
+bool TDecryptor::decodeContent(const QString &fileName, const QByteArray &key, const QString &typeName)
+{
+    QFile file;
+    if (!start(key, typeName) || !openSource(file, fileName) || !readWhole(file, fileName))
+        return false;
     if (IsValid(m_content, m_typeName))
         return true;
     Decipher(m_content, m_key);
@@ -259,36 +321,87 @@ bool TDecryptor::DecodeToFile(const QString &sourceFile, const QString &targetFi
                               const QString &typeName)
 {
     try {
-        if (!liesBelow(targetFile, m_targetRoot))
-            return fail(QStringLiteral("%1 lies outside the folder %2").arg(targetFile, m_targetRoot));
-        if (!decodeContent(sourceFile, key, typeName))
-            return false;
-        const QByteArray content = std::exchange(m_content, QByteArray());
-
-        const QString path = localPath(targetFile);
-        const QFileInfo existing(path);
-        if (existing.isDir())
-            return fail(QStringLiteral("%1 is a folder").arg(targetFile));
-        // Read-only is the owner's missing write permission; it holds for every
-        // user, as the attribute does, not only for those the system stops.
-        if (existing.exists() && !(existing.permissions() & QFileDevice::WriteOwner))
-            return fail(QStringLiteral("%1 is read-only").arg(targetFile));
-
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            return fail(QStringLiteral("Cannot write %1: %2").arg(targetFile, file.errorString()));
-        if (file.write(content) != content.size()) {
-            const QString reason = file.errorString();
-            file.cancelWriting();
-            return fail(QStringLiteral("Cannot write %1: %2").arg(targetFile, reason));
-        }
-        if (!file.commit())
-            return fail(QStringLiteral("Cannot write %1: %2").arg(targetFile, file.errorString()));
-        return true;
+        return decodeToFile(sourceFile, targetFile, key, typeName);
     } catch (const std::bad_alloc &) {
         m_content = QByteArray();
         return fail(QStringLiteral("Not enough memory to decode %1").arg(sourceFile));
     }
+}
+
+bool TDecryptor::decodeToFile(const QString &sourceFile, const QString &targetFile, const QByteArray &key,
+                              const QString &typeName)
+{
+    using velorix::FolderHandle;
+    namespace path = velorix::path;
+
+    if (!m_targetRoot.isEmpty() && !path::isStrictlyBelow(targetFile, m_targetRoot))
+        return fail(QStringLiteral("%1 lies outside the folder %2").arg(targetFile, m_targetRoot));
+    QFile source;
+    if (!start(key, typeName) || !openSource(source, sourceFile))
+        return false;
+
+    // Which form is copied. A movie is tested whole, in memory; a picture's
+    // header is read from the file; anything else is taken as stored.
+    bool decipher = false;
+    const bool inMemory = typeName == QLatin1String("swf");
+    if (inMemory) {
+        if (!readWhole(source, sourceFile))
+            return false;
+        if (!IsSwf(m_content)) {
+            Decipher(m_content, m_key);
+            decipher = true;
+            if (!IsSwf(m_content)) {
+                m_content.clear();
+                return fail(QStringLiteral("%1 is no usable \"%2\" content, as stored or deciphered")
+                                .arg(sourceFile, typeName));
+            }
+        }
+    } else if (typeName == QLatin1String("jpg") && !deviceIsJpg(source, QByteArray())) {
+        if (!deviceIsJpg(source, m_key))
+            return fail(QStringLiteral("%1 is no usable \"%2\" content, as stored or deciphered")
+                            .arg(sourceFile, typeName));
+        decipher = true;
+    }
+    const QByteArray content = std::exchange(m_content, QByteArray());
+
+    // The folder is opened once and the copy made in the opened folder, so a
+    // link swapped in for it after the check cannot take the copy elsewhere.
+    const QFileInfo target(path::localPath(targetFile));
+    const FolderHandle folder = m_targetRoot.isEmpty()
+                                    ? FolderHandle::open(target.path())
+                                    : FolderHandle::openInside(target.path(), FolderHandle::open(m_targetRoot));
+    if (!folder.isOpen())
+        return fail(folder.errorString());
+    velorix::SafeFile file(folder, target.fileName(), velorix::SharedFilePermissions);
+    if (!file.open())
+        return fail(file.errorString());
+
+    if (inMemory) {
+        // Already in memory, and already deciphered where it had to be.
+        for (qint64 offset = 0; offset < content.size(); offset += CopyBlockSize) {
+            if (!file.write(content.constData() + offset, std::min(CopyBlockSize, content.size() - offset)))
+                return fail(file.errorString());
+        }
+        return file.commit() || fail(file.errorString());
+    }
+    if (!source.seek(0))
+        return fail(QStringLiteral("Cannot read %1: %2").arg(sourceFile, source.errorString()));
+    QByteArray block(CopyBlockSize, Qt::Uninitialized);
+    for (qint64 offset = 0;;) {
+        const qint64 got = source.read(block.data(), block.size());
+        if (got < 0) {
+            file.cancel();
+            return fail(QStringLiteral("Cannot read %1: %2").arg(sourceFile, source.errorString()));
+        }
+        if (got == 0)
+            break;
+        if (decipher)
+            Decipher(block.data(), got, keyFrom(m_key, offset));
+        if (!file.write(block.constData(), got))
+            return fail(file.errorString());
+        offset += got;
+    }
+    return file.commit() || fail(file.errorString());
 }
 
 void TDecryptor::Decipher(char *data, qsizetype size, const QByteArray &key)
@@ -314,12 +427,9 @@ bool TDecryptor::IsSwf(const QByteArray &content)
 
 bool TDecryptor::IsJpg(const QByteArray &content)
 {
-    if (content.isEmpty())
-        return true;
-    // The header sits at the start; a size beyond what the API takes cannot matter.
-    const unsigned long size = static_cast<unsigned long>(
-        std::min<unsigned long long>(static_cast<unsigned long long>(content.size()), ULONG_MAX));
-    return parseJpegHeader(reinterpret_cast<const unsigned char *>(content.constData()), size);
+    QBuffer buffer;
+    buffer.setData(content);
+    return buffer.open(QIODevice::ReadOnly) && deviceIsJpg(buffer, QByteArray());
 }
 
 bool TDecryptor::IsAvi(const QByteArray &)

@@ -6,6 +6,11 @@
 #include <memory>
 
 class QBuffer;
+class QFile;
+
+namespace velorix {
+class Settings;
+}
 
 /// The content decoder: reads a media file, decides by a test that depends on
 /// the media type whether the content is usable as stored, and otherwise
@@ -34,10 +39,16 @@ class QBuffer;
 /// Paths may use "\" and "/" as separators. A decoder may be confined to a
 /// source folder and a target folder (setSourceRoot(), setTargetRoot()):
 /// then a path that does not lie strictly below its folder, after "." and
-/// ".." components are resolved, or that leads outside it through a link, is
-/// refused before anything is opened; so a file name that came from outside
-/// cannot make it read or write elsewhere. A folder that is itself reached
-/// through a link is fine.
+/// ".." components are resolved, is refused before anything is opened, and
+/// one that leads outside it through a link is refused on what was really
+/// opened, so a link swapped in meanwhile cannot divert it either. A folder
+/// that is itself reached through a link is fine. A file name that came from
+/// outside cannot make the decoder read or write elsewhere.
+///
+/// "avi" content is refused before its file is opened. Decode() holds the
+/// whole content in memory and refuses a file larger than streamLimit();
+/// DecodeToFile() copies a block at a time, except a movie ("swf"), which
+/// is tested whole and so is held in memory within the same limit.
 ///
 /// Neither operation raises; a failure gives nothing or false, and
 /// errorString() says why. One decoder may serve any number of operations.
@@ -63,23 +74,34 @@ public:
     void setTargetRoot(const QString &folder);
     QString targetRoot() const { return m_targetRoot; }
 
+    /// What Decode() holds at most: 512 MiB unless set.
+    static constexpr qint64 DefaultStreamLimit = qint64(512) * 1024 * 1024;
+    /// The limit the settings ask for: "MaxMediaStreamBytes" in
+    /// "GeneralSettings", a positive number of bytes; DefaultStreamLimit when
+    /// it is missing or no such number.
+    static qint64 StreamLimit(const velorix::Settings &settings);
+    void setStreamLimit(qint64 bytes);
+    qint64 streamLimit() const { return m_streamLimit; }
+
     /// Reads the file `fileName` and returns its decoded content in a buffer
     /// that is open for reading and positioned at 0. The caller owns the
     /// buffer; it does not depend on the decoder and outlives it. An empty
     /// `key` means DefaultKey().
     /// Returns nullptr and sets errorString() when the file is missing, is
-    /// not a regular file, cannot be read, lies outside the source folder or
-    /// fails the test of its type both as stored and deciphered.
+    /// not a regular file, cannot be read, lies outside the source folder, is
+    /// larger than streamLimit(), is of the type "avi" or fails the test of
+    /// its type both as stored and deciphered.
     std::unique_ptr<QBuffer> Decode(const QString &fileName, const QByteArray &key, const QString &typeName);
 
     /// Decodes `sourceFile` as Decode() does and writes the result to
-    /// `targetFile`, creating it or replacing it whole. The copy is written to
-    /// a temporary file beside the target and renamed into place, so a failed
-    /// decode or write leaves any earlier target as it was and no partial
-    /// file behind. The target's folder must exist; none is created.
+    /// `targetFile`, creating it or replacing it whole, a block at a time and
+    /// with velorix::SharedFilePermissions. The copy is written to a temporary
+    /// file beside the target and renamed into place, so a failed decode or
+    /// write leaves any earlier target as it was and no partial file behind.
+    /// The target's folder must exist; none is created.
     /// Returns false and sets errorString() when decoding fails, the target
-    /// lies outside the target folder, is a folder, is read-only (its owner
-    /// has no write permission) or cannot be written.
+    /// lies outside the target folder, is a folder or a link, is read-only
+    /// (its owner has no write permission) or cannot be written.
     bool DecodeToFile(const QString &sourceFile, const QString &targetFile, const QByteArray &key,
                       const QString &typeName);
 
@@ -106,7 +128,12 @@ public:
     static bool IsValid(const QByteArray &content, const QString &typeName);
 
 private:
+    bool start(const QByteArray &key, const QString &typeName);
+    bool openSource(QFile &file, const QString &fileName);
+    bool readWhole(QFile &file, const QString &fileName);
     bool decodeContent(const QString &fileName, const QByteArray &key, const QString &typeName);
+    bool decodeToFile(const QString &sourceFile, const QString &targetFile, const QByteArray &key,
+                      const QString &typeName);
     bool fail(const QString &reason);
 
     QByteArray m_key;
@@ -115,4 +142,5 @@ private:
     QString m_sourceRoot;
     QString m_targetRoot;
     QString m_errorString;
+    qint64 m_streamLimit = DefaultStreamLimit;
 };

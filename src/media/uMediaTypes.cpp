@@ -2,6 +2,8 @@
 
 #include "SwfReader.h"
 
+#include <Path.h>
+
 #include <QFileInfo>
 
 namespace {
@@ -80,13 +82,7 @@ bool TMediaObjects::IsSavable(const QString &type) const
 
 bool TMediaObjects::CheckMovie(const QString &path) const
 {
-#ifdef Q_OS_WIN
-    const QString localPath = path;
-#else
-    // The course speaks Windows paths; here "\" is an ordinary file name character.
-    QString localPath = path;
-    localPath.replace(QLatin1Char('\\'), QLatin1Char('/'));
-#endif
+    const QString localPath = velorix::path::localPath(path);
     if (!QFileInfo(localPath).isFile())
         return false;
     return SwfReader().inspectFile(localPath).playableFrames() > 0;

@@ -1,9 +1,12 @@
 #include "DesktopShortcutFiles.h"
 
+#include <Path.h>
+#include <SafeFile.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QLoggingCategory>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -11,13 +14,13 @@ namespace velorix {
 
 namespace {
 
+Q_LOGGING_CATEGORY(lcShortcuts, "velorix.shortcuts")
+
+// The link is its owner's: the desktop it lies on is nobody else's.
+constexpr QFile::Permissions LinkPermissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+
 const QString kLinkPrefix = QStringLiteral("Велорикс ");
 const QString kLinkExtension = QStringLiteral(".desktop");
-
-bool holdsSeparator(const QString &text)
-{
-    return text.contains(QLatin1Char('/')) || text.contains(QLatin1Char('\\'));
-}
 
 // A string value of a desktop entry: a pupil's name must never end its line
 // and start a key of its own (an Exec= line would make the link a program).
@@ -45,9 +48,9 @@ QString entryValue(const QString &text)
     return out;
 }
 
-QString lastLevel(const QString &path)
+QString lastLevel(const QString &target)
 {
-    const QString slashed = QString(path).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString slashed = path::localPath(target);
     return slashed.mid(slashed.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
@@ -71,8 +74,7 @@ QString DesktopShortcutFiles::linkFileName(const QString &lastLevel)
 
 QByteArray DesktopShortcutFiles::linkFileContent(const QString &target)
 {
-    const QString folder = QDir::cleanPath(
-        QDir::current().absoluteFilePath(QString(target).replace(QLatin1Char('\\'), QLatin1Char('/'))));
+    const QString folder = path::absoluteClean(target);
     const QString url = QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded);
     QString name = linkFileName(lastLevel(target));
     name.chop(kLinkExtension.size());
@@ -98,22 +100,32 @@ QString DesktopShortcutFiles::usableDesktopFolder() const
 
 void DesktopShortcutFiles::CreateDesktopShortcut(const QString &target)
 {
+    QString error;
+    if (!writeShortcut(target, &error))
+        qCWarning(lcShortcuts).noquote() << "desktop link not written:" << error;
+}
+
+bool DesktopShortcutFiles::writeShortcut(const QString &target, QString *error) const
+{
     const QString desktop = usableDesktopFolder();
-    if (desktop.isEmpty())
-        return;
-    QSaveFile file(QDir(desktop).filePath(linkFileName(lastLevel(target))));
-    if (!file.open(QIODevice::WriteOnly))
-        return;
+    if (desktop.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("no desktop folder");
+        return false;
+    }
+    const QString name = linkFileName(lastLevel(target));
+    if (!path::isBareName(name)) {
+        if (error)
+            *error = QStringLiteral("%1 is no file name").arg(name);
+        return false;
+    }
     // Desktops open only link files marked executable without asking.
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
-                        | QFile::ReadOther);
-    file.write(linkFileContent(target));
-    file.commit();
+    return saveFile(path::join(desktop, name), linkFileContent(target), LinkPermissions, error);
 }
 
 void DesktopShortcutFiles::DeleteDesktopShortcut(const QString &namePart)
 {
-    if (holdsSeparator(namePart))
+    if (path::holdsSeparator(namePart) || !path::isBareName(linkFileName(namePart)))
         return;
     const QString desktop = usableDesktopFolder();
     if (desktop.isEmpty())

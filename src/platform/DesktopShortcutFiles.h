@@ -17,8 +17,15 @@ public:
     /// `desktopFolder` names the desktop folder; it is asked on every call.
     explicit DesktopShortcutFiles(std::function<QString()> desktopFolder = &systemDesktopFolder);
 
+    /// writeShortcut(); a failure is only logged, as the registration goes on.
     void CreateDesktopShortcut(const QString &target) override;
     void DeleteDesktopShortcut(const QString &namePart) override;
+
+    /// Writes the link to the folder `target`, replacing one of the same
+    /// name whole, readable, writable and executable by its owner only.
+    /// Returns false and sets `error` when there is no desktop folder, the
+    /// name is no file name, or the file could not be written.
+    bool writeShortcut(const QString &target, QString *error = nullptr) const;
 
     /// The user's desktop folder as the desktop environment names it.
     static QString systemDesktopFolder();

@@ -1,10 +1,12 @@
 #include "IniSettings.h"
 
+#include <FolderHandle.h>
+#include <SafeFile.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <vector>
@@ -165,7 +167,9 @@ bool IniSettings::load()
     const QStringList texts = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
     for (qsizetype i = 0; i < texts.size(); ++i) {
         QString text = texts.at(i);
-        if (text.endsWith(QLatin1Char('\r')))
+        // Every carriage return before the break goes with it: one kept would
+        // read as a line ending after the next save and drop out then.
+        while (text.endsWith(QLatin1Char('\r')))
             text.chop(1);
         // The line break after the last line is no line of its own.
         if (i == texts.size() - 1 && text.isEmpty())
@@ -222,29 +226,15 @@ bool IniSettings::save()
 {
     d->error.clear();
     const QFileInfo info(d->path);
-    if (!QDir().mkpath(info.absolutePath())) {
+    if (!makeFolderPath(info.absolutePath(), SharedFolderPermissions)) {
         d->error = QStringLiteral("cannot create the folder %1").arg(info.absolutePath());
-        return false;
-    }
-    QSaveFile file(d->path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        d->error = file.errorString();
-        return false;
-    }
-    // Before anything is written: the remembered login is nobody else's to read.
-    if (!file.setPermissions(QFile::ReadOwner | QFile::WriteOwner)) {
-        d->error = file.errorString();
-        file.cancelWriting();
         return false;
     }
     QByteArray bytes;
     for (const Line &line : d->lines)
         bytes += line.text.toUtf8() + '\n';
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        d->error = file.errorString();
-        return false;
-    }
-    return true;
+    // The remembered login is nobody else's to read.
+    return saveFile(d->path, bytes, OwnerOnlyPermissions, &d->error);
 }
 
 QString IniSettings::locate(const QString &executablePath, const QString &fallbackFolder)

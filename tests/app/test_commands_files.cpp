@@ -12,7 +12,12 @@
 #include <uDBTransaction.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace velorix;
@@ -394,4 +399,148 @@ TEST_F(FileCommandsTest, AStoredOddNameNeverLeadsOutOfTheFolders)
     EXPECT_EQ(send("deleteUser", "1"), one("UserDeleted=true"));
     EXPECT_EQ(fileBytes(outside + "Видео_Чужое.avi"), "not the pupil's");
     EXPECT_EQ(send("getUsersData"), one("UsersData=nil"));
+}
+
+TEST_F(FileCommandsTest, DeleteUserWithAFileForTheFolderFinishesAndRemovesTheLink)
+{
+    ASSERT_EQ(send("addUser", "Иван;Петров;а;секрет;1"), one("registred=1"));
+    ASSERT_TRUE(QFileInfo::exists(desktopLink("Петров Иван")));
+    ASSERT_TRUE(QDir(pupilFolder()).removeRecursively());
+    ASSERT_TRUE(writeBytes(folders() + "8а/Петров Иван", "a file where the folder was"));
+
+    EXPECT_EQ(send("deleteUser", "1"), one("UserDeleted=true"));
+    EXPECT_FALSE(QFileInfo::exists(desktopLink("Петров Иван")));
+    EXPECT_EQ(send("getUsersData"), one("UsersData=nil"));
+    EXPECT_EQ(fileBytes(folders() + "8а/Петров Иван"), "a file where the folder was");
+}
+
+// Names a movie could send, through every command that takes one.
+TEST_F(FileCommandsTest, HostileNamesLeadNowhereOutside)
+{
+    registerPupil();
+    const QString nul = QString::fromUtf8("x\0.jpg", 6);
+    const QString slashAlike = QString::fromUtf16(u"..\u2215..\u2215x.html");
+    const QStringList appTree = treeOf(db.appDir());
+    const QStringList contentTree = treeOf(content.path());
+
+    players.result = PlayerSet::Opened;
+    for (const QString &name : {QString("c:x.jpg"), QString("a//b.jpg"), QString("./a.jpg"), nul}) {
+        SCOPED_TRACE(name.toStdString());
+        send("open_file", name + " photo x");
+        EXPECT_EQ(messages(), Messages({{Kind::Warning, kCannotPlay}}));
+    }
+    EXPECT_TRUE(players.calls.isEmpty());
+
+    for (const QString &name : {QString("C:\\x.html"), QString("c:x.html"), nul, QString("a\\..\\..\\x.html"),
+                                QString(300, QChar(0x44F)) + ".html"}) {
+        SCOPED_TRACE(name.toStdString());
+        send("save_test_to_html", name + "|y");
+        EXPECT_EQ(messages(), Messages({{Kind::Plain, kReportNotSaved}}));
+    }
+    for (const QString &args : {QString("x;c:a.dfg;animation;y"), "x;" + nul + ";photo;y", "x;a.dfg;animation;" + nul,
+                                "x;a.dfg;animation;" + QString(300, QChar(0x44F))}) {
+        SCOPED_TRACE(args.toStdString());
+        send("save_file", args);
+        EXPECT_EQ(messages(), Messages({{Kind::Warning, kNotAllCopied}}));
+    }
+    EXPECT_EQ(treeOf(db.appDir()), appTree);
+    EXPECT_EQ(treeOf(content.path()), contentTree);
+
+    // A look-alike of "/" is a character (the command channel may even carry
+    // it as "?"): the report is one file, one level inside.
+    send("save_test_to_html", slashAlike + "|y");
+    EXPECT_EQ(messages(), Messages({{Kind::Plain, kReportSaved}}));
+    const QStringList saved = treeOf(pupilFolder());
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_FALSE(saved.first().contains('/')) << saved.first().toStdString();
+    EXPECT_TRUE(saved.first().endsWith("x.html"));
+}
+
+TEST_F(FileCommandsTest, APersonalFolderThatIsALinkOutsideIsNeitherListedNorWritten)
+{
+    registerPupil();
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(writeBytes(elsewhere.filePath("Видео_Чужое.avi"), "not the pupil's"));
+    ASSERT_TRUE(QDir(pupilFolder()).removeRecursively());
+    ASSERT_TRUE(QFile::link(elsewhere.path(), folders() + "8а/Петров Иван"));
+
+    EXPECT_EQ(send("getUsersFiles"), one("UsersFiles="));
+    send("save_test_to_html", "report.html|y");
+    EXPECT_EQ(messages(), Messages({{Kind::Plain, kReportNotSaved}}));
+    send("save_file", "x;a.dfg;animation;Опыт");
+    EXPECT_EQ(messages(), Messages({{Kind::Warning, kNotAllCopied}}));
+    send("print_test_result", "y");
+    EXPECT_TRUE(printer.files.isEmpty());
+    EXPECT_EQ(treeOf(elsewhere.path()), QStringList({"Видео_Чужое.avi"}));
+}
+
+TEST_F(FileCommandsTest, ReportsCopiesAndFoldersAreNoneOfOthersBusiness)
+{
+    const mode_t saved = ::umask(0);
+    registerPupil();
+    send("save_test_to_html", "report.html|y");
+    send("print_test_result", "y");
+    send("save_file", "x;a.dfg;animation;Опыт");
+    ::umask(saved);
+
+    const auto mode = [](const QString &path) {
+        struct stat st;
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(-1);
+    };
+    EXPECT_EQ(mode(folders() + "8а"), mode_t(0770));
+    EXPECT_EQ(mode(pupilFolder()), mode_t(0770));
+    for (const char *file : {"report.html", "tmp.html", "Анимация_Опыт.dfg"})
+        EXPECT_EQ(mode(pupilFolder() + QString::fromUtf8(file)), mode_t(0660)) << file;
+}
+
+// The personal folder swapped for a link to outside, back and forth, while
+// reports and copies are written: none lands outside.
+TEST_F(FileCommandsTest, ALinkSwappedInWhileWritingNeverTakesAWriteOutside)
+{
+    registerPupil();
+    QTemporaryDir elsewhere;
+    const QString spare = folders() + "8а/spare";
+    ASSERT_TRUE(QFile::link(elsewhere.path(), spare));
+    const QByteArray a = QFile::encodeName(folders() + "8а/Петров Иван");
+    const QByteArray b = QFile::encodeName(spare);
+
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        while (!stop)
+            ::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE);
+    });
+    for (int i = 0; i < 5000 && treeOf(elsewhere.path()).isEmpty(); ++i) {
+        send(i % 2 ? "save_test_to_html" : "save_file", i % 2 ? "report.html|y" : "x;b.swf;animation;Опыт");
+    }
+    stop = true;
+    swapper.join();
+    EXPECT_EQ(treeOf(elsewhere.path()), QStringList());
+}
+
+// One extension rule: the copy keeps what the decoder is told, the text after
+// the first "." of the file's name.
+TEST_F(FileCommandsTest, TheCopyKeepsTheExtensionTheDecoderIsGiven)
+{
+    ASSERT_TRUE(writeBytes(content.filePath("data/video/clip.mpeg"), "RIFF....MPEG"));
+    ASSERT_TRUE(writeBytes(content.filePath("data/animation/two.part.swf"), scrambled(movie)));
+    const struct
+    {
+        const char *args;
+        const char *copy;
+        QByteArray bytes;
+    } cases[] = {
+        {"x;clip.mpeg;video;Клип", "Видео_Клип.mpeg", "RIFF....MPEG"},
+        {"x;b.swf;animation;Мультик", "Анимация_Мультик.swf", movie},
+        // "part.swf" is no type the decoder tests: the file as stored.
+        {"x;two.part.swf;animation;Два", "Анимация_Два.part.swf", scrambled(movie)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args);
+        QDir(folders()).removeRecursively();
+        QDir().mkpath(folders());
+        send("save_file", QString::fromUtf8(c.args));
+        EXPECT_EQ(messages(), Messages({{Kind::Information, kCopied}}));
+        EXPECT_EQ(treeOf(folders()), QStringList({QString::fromUtf8(c.copy)}));
+        EXPECT_EQ(fileBytes(folders() + QString::fromUtf8(c.copy)), c.bytes);
+    }
 }

@@ -8,8 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
+#include <thread>
+
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -251,16 +256,56 @@ TEST(DeleteFolderTree, AResistingEntryIsRaisedAfterEverythingElseWent)
         const QString before = QDir::currentPath();
         try {
             DeleteFolderTree(QStringLiteral("folders/8б/Петров Пётр"), QStringLiteral("folders/"));
-        } catch (const FolderError &) {
-            return QDir::currentPath() == before;
+        } catch (const FolderError &error) {
+            // The file that resisted is named, not the folder.
+            return QDir::currentPath() == before && error.path().endsWith("/м чужая/занят.txt");
         }
         return false;
     });
-    EXPECT_TRUE(raisedInPlace) << "FolderError raised, current directory unchanged";
+    EXPECT_TRUE(raisedInPlace) << "FolderError naming the resisting file raised, current directory unchanged";
     EXPECT_EQ(QDir::currentPath(), QDir(install.appDir).canonicalPath());
     EXPECT_TRUE(QFileInfo::exists(pupil + "/м чужая/занят.txt"));
     EXPECT_FALSE(exists(pupil + "/а"));
     EXPECT_FALSE(exists(pupil + "/я")) << "entries after the resisting one are deleted too";
+}
+
+// A folder inside the pupil's folder swapped for a link to outside, back and
+// forth, while the deletion runs: what lies outside stays.
+TEST(DeleteFolderTree, ALinkSwappedInWhileDeletingIsRemovedAsALink)
+{
+    Install install;
+    const QString classFolder = install.root + "8б/";
+    const QString pupil = classFolder + "Петров Пётр";
+    const QString victim = install.outside + "жертва.txt";
+    const QByteArray sub = QFile::encodeName(pupil + "/sub");
+    const QByteArray spare = QFile::encodeName(classFolder + "spare");
+    makeDirs(classFolder);
+    writeFile(victim);
+
+    int round = 0;
+    for (; round < 2000 && QFileInfo::exists(victim); ++round) {
+        // The spare is a link to outside again; the pupil's folder full again.
+        fs::remove_all(fsPath(classFolder + "spare"));
+        ASSERT_EQ(::symlink(QFile::encodeName(install.outside).constData(), spare.constData()), 0);
+        makeDirs(pupil + "/sub/deeper");
+        writeFile(pupil + "/sub/deeper/a.txt");
+        writeFile(pupil + "/sub/b.txt");
+
+        std::atomic<bool> stop{false};
+        std::thread swapper([&] {
+            while (!stop)
+                ::renameat2(AT_FDCWD, sub.constData(), AT_FDCWD, spare.constData(), RENAME_EXCHANGE);
+        });
+        try {
+            DeleteFolderTree(pupil, install.root);
+        } catch (const FolderError &) {
+            // A swap in the middle may leave a level behind; only outside matters.
+        }
+        stop = true;
+        swapper.join();
+    }
+    EXPECT_TRUE(QFileInfo::exists(victim)) << "deleted in round " << round;
+    EXPECT_TRUE(QFileInfo::exists(install.outside + "keep.txt"));
 }
 
 TEST(DeleteFolderTree, LeavesTheCurrentDirectoryAsFound)
@@ -279,9 +324,11 @@ TEST(DeleteFolderTree, LeavesTheCurrentDirectoryAsFound)
     EXPECT_FALSE(exists(pupil));
     EXPECT_EQ(QDir::currentPath(), before);
 
-    // A path that cannot be entered raises, and leaves the file as it was.
+    // A file where the folder should be is no folder of the pupil's: left as
+    // it was, as a missing folder is.
     QFile::setPermissions(install.root + "8б/не папка", QFile::ReadOwner | QFile::WriteOwner);
-    EXPECT_THROW(DeleteFolderTree("folders/8б/не папка", "folders/"), FolderError);
+    EXPECT_NO_THROW(DeleteFolderTree("folders/8б/не папка", "folders/"));
+    EXPECT_TRUE(QFileInfo(install.root + "8б/не папка").isFile());
     EXPECT_EQ(QDir::currentPath(), before);
     const QFile::Permissions userBits = QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
     EXPECT_EQ(QFile::permissions(install.root + "8б/не папка") & ~userBits,

@@ -1,6 +1,8 @@
 #include <Privileges.h>
 #include "uDecryptor.h"
 
+#include <Settings.h>
+
 #include "SwfMovies.h"
 #include "SwfWriter.h"
 
@@ -708,6 +710,163 @@ TEST(Confinement, LinksLeadingOutsideAreRefused)
     EXPECT_EQ(entries(elsewhere), QStringList({QStringLiteral("secret.jpg"), QStringLiteral("victim.jpg")}));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("fresh.jpg"))));
     EXPECT_EQ(readFile(elsewhere + QStringLiteral("/victim.jpg")), QByteArray("not to be overwritten"));
+}
+
+// ---------------------------------------------------------------------------
+// What a decode may read and hold
+
+// Bytes this process has read through system calls so far; memory and time
+// play no part in it.
+qint64 bytesRead()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
+
+// A file of `size` bytes that takes no room on disk: all zeros but for a
+// marker at each end.
+void makeSparse(const QString &path, qint64 size)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_TRUE(file.resize(size));
+    ASSERT_EQ(file.write("head"), 4);
+    ASSERT_TRUE(file.seek(size - 4));
+    ASSERT_EQ(file.write("tail"), 4);
+}
+
+constexpr qint64 GiB = qint64(1) << 30;
+constexpr qint64 MiB = qint64(1) << 20;
+
+TEST(Limits, AnAviIsRefusedWithoutReadingIt)
+{
+    QTemporaryDir dir;
+    const QString video = dir.filePath(QStringLiteral("v.avi"));
+    makeSparse(video, GiB);
+    const QString target = dir.filePath(QStringLiteral("copy.avi"));
+
+    const qint64 before = bytesRead();
+    ASSERT_GE(before, 0);
+    TDecryptor decoder;
+    EXPECT_FALSE(decoder.Decode(video, {}, QStringLiteral("avi")));
+    EXPECT_FALSE(decoder.errorString().isEmpty());
+    EXPECT_FALSE(decoder.DecodeToFile(video, target, {}, QStringLiteral("avi")));
+    EXPECT_LT(bytesRead() - before, MiB);
+    EXPECT_FALSE(QFile::exists(target));
+}
+
+TEST(Limits, AStreamBeyondItsLimitIsRefusedBeforeReading)
+{
+    QTemporaryDir dir;
+    const QString big = dir.filePath(QStringLiteral("big.doc"));
+    makeSparse(big, GiB);
+    TDecryptor decoder;
+    ASSERT_EQ(decoder.streamLimit(), 512 * MiB);
+    const qint64 before = bytesRead();
+    EXPECT_FALSE(decoder.Decode(big, {}, QStringLiteral("doc")));
+    EXPECT_LT(bytesRead() - before, MiB);
+    EXPECT_TRUE(decoder.errorString().contains(QStringLiteral("more than"))) << decoder.errorString().toStdString();
+
+    // A movie is tested whole, so a copy of one is bound by the limit too.
+    const QString film = dir.filePath(QStringLiteral("big.swf"));
+    makeSparse(film, GiB);
+    EXPECT_FALSE(decoder.DecodeToFile(film, dir.filePath(QStringLiteral("copy.swf")), {}, QStringLiteral("swf")));
+    EXPECT_LT(bytesRead() - before, MiB);
+
+    const QString small = dir.filePath(QStringLiteral("small.doc"));
+    writeFile(small, QByteArray(1000, 'x'));
+    decoder.setStreamLimit(1000);
+    EXPECT_EQ(decode(decoder, small, {}, QStringLiteral("doc")), QByteArray(1000, 'x'));
+    decoder.setStreamLimit(999);
+    EXPECT_EQ(decode(decoder, small, {}, QStringLiteral("doc")), std::nullopt);
+    // The copy of a type that is not tested whole is not bound by it.
+    EXPECT_TRUE(decoder.DecodeToFile(small, dir.filePath(QStringLiteral("copy.doc")), {}, QStringLiteral("doc")));
+}
+
+TEST(Limits, TheStreamLimitIsASetting)
+{
+    const struct
+    {
+        const char *value; // nullptr: not set
+        qint64 limit;
+    } cases[] = {
+        {nullptr, TDecryptor::DefaultStreamLimit},
+        {"1048576", 1048576},
+        {" 2048 ", 2048},
+        {"0", TDecryptor::DefaultStreamLimit},
+        {"-5", TDecryptor::DefaultStreamLimit},
+        {"much", TDecryptor::DefaultStreamLimit},
+    };
+    for (const auto &c : cases) {
+        velorix::MemorySettings settings;
+        if (c.value)
+            settings.setValue(QStringLiteral("GeneralSettings"), QStringLiteral("MaxMediaStreamBytes"),
+                              QString::fromLatin1(c.value));
+        EXPECT_EQ(TDecryptor::StreamLimit(settings), c.limit) << (c.value ? c.value : "(not set)");
+    }
+}
+
+TEST(DecodeToFile, AScrambledPictureIsDecipheredAcrossBlocks)
+{
+    QTemporaryDir dir;
+    // Several copy blocks long, and not a whole number of them or of the key.
+    QByteArray plain = picture();
+    plain.append(QByteArray(3 * MiB + 7 - plain.size(), '\x5A'));
+    for (qsizetype i = 0; i < plain.size(); i += 4099)
+        plain[i] = char(i * 31);
+    plain.replace(0, picture().size(), picture());
+    const QString source = dir.filePath(QStringLiteral("big.jpg"));
+    const QString target = dir.filePath(QStringLiteral("copy.jpg"));
+    for (const QByteArray &key : {QByteArray("abc"), QByteArray("key of seventeen!"), QByteArray()}) {
+        SCOPED_TRACE(key.toStdString());
+        writeFile(source, scramble(plain, key.isEmpty() ? kA5 : key));
+        TDecryptor decoder;
+        ASSERT_TRUE(decoder.DecodeToFile(source, target, key, QStringLiteral("jpg")))
+            << decoder.errorString().toStdString();
+        EXPECT_TRUE(readFile(target) == plain);
+    }
+}
+
+// A copy's memory does not grow with the file: a child process with little
+// room to spare copies a file far larger than that room.
+TEST(DecodeToFile, ABigCopyNeedsNoMoreMemoryThanABlock)
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("big.doc"));
+    const QString target = dir.filePath(QStringLiteral("copy.doc"));
+    const qint64 size = 256 * MiB;
+    makeSparse(source, size);
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        QFile statm(QStringLiteral("/proc/self/statm"));
+        if (!statm.open(QIODevice::ReadOnly))
+            _exit(2);
+        const rlim_t used = rlim_t(statm.readAll().split(' ').value(0).toLongLong()) * rlim_t(sysconf(_SC_PAGESIZE));
+        const rlimit room{used + rlim_t(64 * MiB), used + rlim_t(64 * MiB)};
+        if (used == 0 || setrlimit(RLIMIT_AS, &room) != 0)
+            _exit(2);
+        TDecryptor decoder;
+        _exit(decoder.DecodeToFile(source, target, {}, QStringLiteral("doc")) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "1: the copy failed within the room it had";
+
+    QFile copy(target);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.size(), size);
+    EXPECT_EQ(copy.read(4), "head");
+    ASSERT_TRUE(copy.seek(size - 4));
+    EXPECT_EQ(copy.read(4), "tail");
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <functional>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -227,6 +228,41 @@ TEST(IniSettings, TheFileIsTheOwnersOnly)
         EXPECT_EQ(modeOf(path), QFile::ReadOwner | QFile::WriteOwner) << path.toStdString();
         EXPECT_TRUE(readFile(path).contains("LastPassword=0A0B"));
     }
+}
+
+TEST(IniSettings, StrayCarriageReturnsAreDroppedOnceNotOneASave)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("velorix.ini");
+    writeFile(path, "[UserSettings]\r\r\nLastName=11\r\r\r\n\r\r");
+    QByteArray previous;
+    for (int save = 0; save < 3; ++save) {
+        IniSettings ini(path);
+        ASSERT_TRUE(ini.load());
+        EXPECT_EQ(ini.value("UserSettings", "LastName"), "11");
+        ASSERT_TRUE(ini.save());
+        if (save > 0)
+            EXPECT_EQ(readFile(path), previous) << "save " << save;
+        previous = readFile(path);
+    }
+    EXPECT_EQ(previous, "[UserSettings]\nLastName=11\n");
+}
+
+TEST(IniSettings, AMissingFolderIsMadeForTheGroupWhateverTheUmask)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("config/Quorvane/velorix.ini");
+    const mode_t saved = ::umask(0);
+    IniSettings ini(path);
+    ini.setValue("UserSettings", "LastName", "11");
+    const bool ok = ini.save();
+    ::umask(saved);
+    ASSERT_TRUE(ok) << ini.errorString().toStdString();
+    const QFile::Permissions folder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                      | QFile::WriteGroup | QFile::ExeGroup;
+    EXPECT_EQ(modeOf(dir.filePath("config")), folder);
+    EXPECT_EQ(modeOf(dir.filePath("config/Quorvane")), folder);
+    EXPECT_EQ(modeOf(path), QFile::ReadOwner | QFile::WriteOwner);
 }
 
 TEST(IniSettings, AFailedSaveLeavesTheFileAsItWas)

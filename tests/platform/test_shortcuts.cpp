@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using velorix::DesktopShortcutFiles;
 
 namespace {
@@ -168,4 +170,64 @@ TEST(DesktopShortcuts, ANameCannotAddLinesToTheLink)
         for (const QString &line : link.lines)
             EXPECT_FALSE(line.contains(QLatin1Char('\r'))) << name;
     }
+}
+
+TEST(DesktopShortcuts, TheWriterReportsWhatItCouldNotDo)
+{
+    Desktop desktop;
+    const QString target = desktop.appDir + "folders/8б/Петров Пётр";
+    const QString linkPath = desktop.folder + "/Велорикс Петров Пётр.desktop";
+    QString error;
+
+    // A link file that is itself a link is not written through.
+    QTemporaryDir elsewhere;
+    const QString victim = elsewhere.filePath("victim");
+    {
+        QFile file(victim);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a link file");
+    }
+    ASSERT_TRUE(QFile::link(victim, linkPath));
+    EXPECT_FALSE(desktop.shortcuts.writeShortcut(target, &error));
+    EXPECT_TRUE(error.contains("link")) << error.toStdString();
+    desktop.shortcuts.CreateDesktopShortcut(target);
+    EXPECT_EQ(readLink(victim).lines, QStringList{"not a link file"});
+    ASSERT_TRUE(QFile::remove(linkPath));
+
+    // A folder of that name stays a folder.
+    ASSERT_TRUE(QDir().mkpath(linkPath));
+    EXPECT_FALSE(desktop.shortcuts.writeShortcut(target, &error));
+    EXPECT_TRUE(QFileInfo(linkPath).isDir());
+    ASSERT_TRUE(QDir(linkPath).removeRecursively());
+
+    DesktopShortcutFiles none{[] { return QString(); }};
+    EXPECT_FALSE(none.writeShortcut(target, &error));
+    EXPECT_FALSE(error.isEmpty());
+
+    EXPECT_TRUE(desktop.shortcuts.writeShortcut(target, &error)) << error.toStdString();
+    EXPECT_EQ(desktop.files(), QStringList{"Велорикс Петров Пётр.desktop"});
+}
+
+TEST(DesktopShortcuts, TheLinkIsItsOwnersAlone)
+{
+    Desktop desktop;
+    const mode_t saved = ::umask(0);
+    desktop.shortcuts.CreateDesktopShortcut(desktop.appDir + "folders/8б/Петров Пётр");
+    ::umask(saved);
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(desktop.folder + "/Велорикс Петров Пётр.desktop").constData(), &st), 0);
+    // Executable for the desktop to trust it; nobody else may read or change it.
+    EXPECT_EQ(st.st_mode & 07777, mode_t(0700));
+}
+
+TEST(DesktopShortcuts, ALookAlikeOfASlashInANameStaysOnTheDesktop)
+{
+    Desktop desktop;
+    const QString name = QString::fromUtf16(u"\uFF0E\uFF0E\u2215\uFF0E\uFF0E\u2215Петров");
+    desktop.shortcuts.CreateDesktopShortcut(desktop.appDir + "folders/8б/" + name);
+    EXPECT_EQ(desktop.files(), QStringList{"Велорикс " + name + ".desktop"});
+    desktop.shortcuts.DeleteDesktopShortcut(name);
+    EXPECT_TRUE(desktop.files().isEmpty());
+    EXPECT_EQ(QDir(desktop.tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{"Рабочий стол"});
 }
