@@ -27,6 +27,13 @@ void CommandDispatcher::registerCommand(const QString &name, Handler handler)
     m_handlers.insert(name, std::move(handler));
 }
 
+QStringList CommandDispatcher::commandNames() const
+{
+    QStringList names = m_handlers.keys();
+    names.sort();
+    return names;
+}
+
 QString CommandDispatcher::argumentText(const QString &args)
 {
     // The course was made for 8-bit text: what code page 1251 cannot hold

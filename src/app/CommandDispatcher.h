@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <cstddef>
 #include <functional>
 
@@ -67,6 +68,9 @@ public:
 
     /// The argument text of `args`: code page 1251 form, double quotes removed.
     static QString argumentText(const QString &args);
+
+    /// The names that have a handler, sorted.
+    QStringList commandNames() const;
 
     const SharedState &state() const { return m_state; }
     ReplySink &replies() const { return m_replies; }

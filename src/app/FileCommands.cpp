@@ -25,13 +25,16 @@ using namespace commands;
 
 namespace {
 
-// The extension a media file is stored under, by the catalogue's rule: the
-// text after the first "." of its name (the whole name without one). The
-// saved copy keeps it, and the decoder is told it as the type.
+// The extension a media file is stored under: the text after the last "." of
+// its name (empty without one). The decoder is told it as the type and the
+// copy keeps it, so a four-letter extension is no longer cut to three.
 QString storedExtension(const QString &fileName)
 {
     const QString name = path::localPath(fileName);
-    return ExtractCodeExtension(name.mid(name.lastIndexOf(QLatin1Char('/')) + 1));
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0 || dot < name.lastIndexOf(QLatin1Char('/')))
+        return QString();
+    return name.mid(dot + 1);
 }
 
 } // namespace
@@ -125,7 +128,8 @@ void FileCommands::saveFile(const Command &command)
         const QString typeFolder = path::localPath(contentDir + media.TypeFolder(mediaType));
         const QString source = path::join(typeFolder, fileName);
         const QString extension = storedExtension(fileName);
-        const QString copyName = title + QLatin1Char('_') + objectName + QLatin1Char('.') + extension;
+        const QString copyName = title + QLatin1Char('_') + objectName
+            + (extension.isEmpty() ? QString() : QLatin1Char('.') + extension);
         if (source.isEmpty() || !path::isBareName(copyName) || !QFileInfo::exists(source)
             || !ensurePersonalFolder(appDir(), folderName)) {
             success = false;

@@ -1,5 +1,7 @@
 #include "FlashPlayerControl.h"
 
+#include <Path.h>
+
 #include "engine/EngineCode.h"
 #include "engine/EngineMovie.h"
 #include "engine/EngineProfile.h"
@@ -85,8 +87,7 @@ void TFlashPlayerControl::SetMovie(const QString &path)
     d->movie = path;
     if (!d->engine)
         return;
-    // The course's paths are Windows paths: "\" separates folders as "/" does.
-    const QString local = QString(path).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString local = path::localPath(path);
     QFile file(local);
     QByteArray data;
     if (file.open(QIODevice::ReadOnly))

@@ -531,8 +531,8 @@ TEST_F(FileCommandsTest, TheCopyKeepsTheExtensionTheDecoderIsGiven)
     } cases[] = {
         {"x;clip.mpeg;video;Клип", "Видео_Клип.mpeg", "RIFF....MPEG"},
         {"x;b.swf;animation;Мультик", "Анимация_Мультик.swf", movie},
-        // "part.swf" is no type the decoder tests: the file as stored.
-        {"x;two.part.swf;animation;Два", "Анимация_Два.part.swf", scrambled(movie)},
+        // Only the last "." counts: a Flash movie, deciphered.
+        {"x;two.part.swf;animation;Два", "Анимация_Два.swf", movie},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args);

@@ -1,4 +1,13 @@
 // The demo course shell may only send commands the host knows, spelt exactly.
+#include "CommandDispatcher.h"
+#include "RecordingMessenger.h"
+#include "RecordingReplies.h"
+#include "SharedState.h"
+#include "ShellCommandObjects.h"
+#include "ShellCommands.h"
+
+#include <Settings.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,11 +19,25 @@
 
 namespace {
 
-// The commands of the host's protocol that the shell sends ("debug" it does not).
-const std::set<std::string> kHostCommands = {
-    "askLogin", "addUser", "validateUser", "getUsersData", "clearUserData", "getUserResults", "addTestResult",
-    "deleteUser", "setPassword", "open_file", "save_file", "save_test_to_html", "print_test_result",
-    "getUsersFiles", "app_exit"};
+// The commands the host answers, read from the real dispatcher ("debug" the
+// shell never sends, so it does not count as known here).
+std::set<std::string> hostCommands()
+{
+    velorix::SharedState state;
+    velorix::test::RecordingReplies replies;
+    velorix::RecordingMessenger messenger;
+    const velorix::MemorySettings settings;
+    velorix::CommandDispatcher dispatcher(state, replies, messenger,
+                                          velorix::ShellCommandObjects::factory(settings));
+    const velorix::ShellCommands commands(dispatcher, velorix::ShellCommandServices());
+    std::set<std::string> names;
+    for (const QString &name : dispatcher.commandNames())
+        if (name != QLatin1String("debug"))
+            names.insert(name.toStdString());
+    return names;
+}
+
+const std::set<std::string> kHostCommands = hostCommands();
 
 // Removes // and /* */ comments; string literals stay as they are.
 std::string withoutComments(const std::string &s)

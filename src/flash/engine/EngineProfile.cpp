@@ -1,5 +1,7 @@
 #include "EngineProfile.h"
 
+#include <Path.h>
+
 #include "EngineCode.h"
 
 #include <QBuffer>
@@ -150,7 +152,7 @@ QUrl EngineProfile::pageUrl()
 QUrl EngineProfile::publishMovie(const QByteArray &data, const QString &fileName)
 {
     static quint64 serial = 0;
-    QString name = fileName.section(QLatin1Char('/'), -1).section(QLatin1Char('\\'), -1);
+    QString name = path::localPath(fileName).section(QLatin1Char('/'), -1);
     if (name.isEmpty())
         name = QStringLiteral("movie.swf");
     QUrl url;
