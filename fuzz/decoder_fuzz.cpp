@@ -4,6 +4,8 @@
 // sanitizer report", what comes back must be the file as stored or
 // deciphered, and the copy must hold exactly what Decode() returns.
 
+#include "FuzzFiles.h"
+
 #include <uDecryptor.h>
 
 #include <QBuffer>
@@ -14,18 +16,14 @@
 #include <cstdio>
 #include <cstdlib>
 
+using velorix::fuzz::readFile;
+
 namespace {
 
 [[noreturn]] void reject(const char *type, const char *what)
 {
     std::fprintf(stderr, "decoder, type %s: %s\n", type, what);
     std::abort();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 // reads back the same after save() and load(), and saving what was loaded
 // changes no byte of it a second time.
 
+#include "FuzzFiles.h"
+
 #include <IniSettings.h>
 
 #include <QFile>
@@ -15,18 +17,14 @@
 
 using velorix::IniSettings;
 
+using velorix::fuzz::readFile;
+
 namespace {
 
 [[noreturn]] void reject(const char *what)
 {
     std::fprintf(stderr, "settings: %s\n", what);
     std::abort();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace

@@ -126,9 +126,7 @@ void TDBTransaction::ValidateUser(const QString &record, QString &reply)
 
 void TDBTransaction::GetUsersData(QString &reply)
 {
-    QList<UserSummary> list;
-    const StoreOutcome outcome = users(list);
-    reply = outcomeText(outcome, userListText(list));
+    m_store->GetUsersData(reply);
 }
 
 void TDBTransaction::GetUserResults(const QString &record, QString &reply)
