@@ -7,8 +7,10 @@
 #include "ShellCommands.h"
 
 #include <FlashPlayerControl.h>
+#include <uPlayerSet.h>
 
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QScreen>
@@ -18,7 +20,24 @@ namespace velorix {
 
 namespace {
 const QString kTitle = QStringLiteral("Велорикс");
-}
+
+/// The screen the shell window is on when asked; viewers are placed there.
+class ShellScreen : public ViewerScreen
+{
+public:
+    explicit ShellScreen(const QWidget &window) : m_window(window) {}
+    QRect geometry() const override { return screen() ? screen()->geometry() : QRect(); }
+    QRect workArea() const override { return screen() ? screen()->availableGeometry() : QRect(); }
+
+private:
+    const QScreen *screen() const
+    {
+        const QScreen *own = m_window.screen();
+        return own ? own : QGuiApplication::primaryScreen();
+    }
+    const QWidget &m_window;
+};
+} // namespace
 
 /// Each reply is one variable of the movie, never a FlashVars text that the
 /// value's own "&" and "=" could split into more.
@@ -72,6 +91,13 @@ TMainForm::~TMainForm() = default;
 void TMainForm::FormCreate(ShellCommandServices services)
 {
     services.window = this;
+    if (!services.players) {
+        m_screen = std::make_unique<ShellScreen>(*this);
+        m_players = std::make_unique<TPlayerSet>(m_state.ContentDir, *m_screen,
+                                                 [](const QUrl &url) { QDesktopServices::openUrl(url); });
+        m_players->setStreamLimit(services.mediaStreamLimit);
+        services.players = m_players.get();
+    }
     m_commands = std::make_unique<ShellCommands>(*m_dispatcher, services);
 }
 

@@ -12,6 +12,8 @@ namespace velorix {
 class CommandDispatcher;
 class ShellCommands;
 class TFlashPlayerControl;
+class TPlayerSet;
+class ViewerScreen;
 class Messenger;
 struct SharedState;
 
@@ -74,6 +76,8 @@ private:
     bool m_firstActivation = true;
     std::unique_ptr<FlashVarsReplies> m_replies;
     std::unique_ptr<CommandDispatcher> m_dispatcher;
+    std::unique_ptr<ViewerScreen> m_screen;
+    std::unique_ptr<TPlayerSet> m_players;
     std::unique_ptr<ShellCommands> m_commands;
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <uDecryptor.h>
+
 #include <QString>
 
 namespace velorix {
@@ -20,7 +22,10 @@ struct ShellCommandServices
     QString settingsPath;
     DesktopShortcuts *shortcuts = nullptr;
     ShellWindow *window = nullptr;
+    /// Null: the shell window makes the program's own player set.
     PlayerSet *players = nullptr;
+    /// What the player set's decoded files may take in memory at most.
+    qint64 mediaStreamLimit = TDecryptor::DefaultStreamLimit;
     ReportPrinter *printer = nullptr;
 };
 

@@ -6,12 +6,13 @@
 #include "LockFileInstanceGuard.h"
 #include "MessageBoxMessenger.h"
 #include "MountedVolumes.h"
-#include "NoViewerPlayerSet.h"
 #include "ShellCommandObjects.h"
 #include "ShellStartupUi.h"
 #include "Startup.h"
 #include "StoreDatabaseCheck.h"
 #include "SystemInstallMode.h"
+
+#include <uDecryptor.h>
 
 #include <DesktopShortcutFiles.h>
 #include <FlashPlayerControl.h>
@@ -36,15 +37,14 @@ int main(int argc, char *argv[])
     LockFileInstanceGuard guard;
     SystemInstallMode installMode;
     MountedVolumes volumes;
-    // What the shell's commands work with, built once for the program's run.
-    // Without viewer windows every object is of a type nothing can show.
-    NoViewerPlayerSet players;
+    // What the shell's commands work with, built once for the program's run;
+    // the shell window makes the player set itself.
     HtmlReportPrinter printer;
     DesktopShortcutFiles shortcuts;
     ShellCommandServices shellServices;
     shellServices.settingsPath = IniSettings::defaultPath();
     shellServices.shortcuts = &shortcuts;
-    shellServices.players = &players;
+    shellServices.mediaStreamLimit = TDecryptor::StreamLimit(settings);
     shellServices.printer = &printer;
     ShellStartupUi ui(messenger, ShellCommandObjects::factory(settings), shellServices);
 

@@ -4,7 +4,7 @@
 
 #include "CommandsFixture.h"
 #include "LoginState.h"
-#include "NoViewerPlayerSet.h"
+#include "uPlayerSet.h"
 #include "Privileges.h"
 
 #include <CodePage.h>
@@ -130,13 +130,38 @@ TEST_F(FileCommandsTest, OpenFileRefusesNamesOutsideTheContentFolder)
     EXPECT_TRUE(players.calls.isEmpty());
 }
 
-TEST_F(FileCommandsTest, WithoutViewersEveryObjectIsOfNoKnownType)
+// The program's own player set before any viewer is registered: a present
+// object has no viewer, a missing one cannot be played, and an address is
+// handed on without a word.
+TEST_F(FileCommandsTest, ThePlayerSetWithoutViewersAnswersEachObjectAsItFindsIt)
 {
-    NoViewerPlayerSet none;
-    services.players = &none;
+    struct Screen : ViewerScreen
+    {
+        QRect geometry() const override { return {0, 0, 1024, 768}; }
+        QRect workArea() const override { return {0, 0, 1024, 738}; }
+    } screen;
+    QList<QUrl> opened;
+    TPlayerSet real(state.ContentDir, screen, [&opened](const QUrl &url) { opened << url; });
+    services.players = &real;
     rebuild();
-    send("open_file", "lesson1.dfg animation Опыт");
-    EXPECT_EQ(messages(), Messages({{Kind::Warning, kNoViewer}}));
+
+    const struct
+    {
+        const char *argument;
+        Messages expected;
+    } cases[] = {
+        {"a.dfg animation Опыт", {{Kind::Warning, kNoViewer}}},
+        {"b.swf animation Опыт", {{Kind::Warning, kNoViewer}}},
+        {"lesson1.dfg animation Опыт", {{Kind::Warning, kCannotPlay}}},
+        {"a.dfg vocab Слово", {{Kind::Warning, kNoViewer}}},
+        {"https://example.org/page browse Сайт", {}},
+    };
+    for (const auto &c : cases) {
+        messenger.clear();
+        send("open_file", c.argument);
+        EXPECT_EQ(messages(), c.expected) << c.argument;
+    }
+    EXPECT_EQ(opened, QList<QUrl>{QUrl("https://example.org/page")});
 }
 
 TEST_F(FileCommandsTest, SaveFileCopiesIntoThePersonalFolderAsTheDecoderReturns)

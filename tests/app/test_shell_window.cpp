@@ -8,7 +8,6 @@
 #include "MainFrm.h"
 #include "MessageBoxMessenger.h"
 #include "MessagePrinter.h"
-#include "NoViewerPlayerSet.h"
 #include "RecordingMessenger.h"
 #include "ReplySink.h"
 #include "SharedState.h"
@@ -140,7 +139,6 @@ protected:
         ShellCommandServices services;
         services.settingsPath = install.filePath(QStringLiteral("velorix.ini"));
         services.shortcuts = &shortcuts;
-        services.players = &players;
         services.printer = &printer;
         form = std::make_unique<TMainForm>(state, messenger, CommandObjectsFactory(), services);
         for (const QString &name : names) {
@@ -178,7 +176,6 @@ protected:
     QTemporaryDir install;
     SharedState state;
     RecordingMessenger messenger;
-    NoViewerPlayerSet players;
     HtmlReportPrinter printer;
     DesktopShortcutFiles shortcuts;
     std::unique_ptr<TMainForm> form;

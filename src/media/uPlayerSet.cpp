@@ -1,0 +1,231 @@
+#include "uPlayerSet.h"
+
+#include "uDecryptor.h"
+
+#include <FolderHandle.h>
+#include <Path.h>
+#include <uCrypto.h>
+
+#include <QBuffer>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace velorix {
+
+namespace {
+
+constexpr int CascadeStep = 30;
+
+bool isVocab(const QString &mediaType)
+{
+    return mediaType == QLatin1String("vocab");
+}
+
+} // namespace
+
+TPlayerSet::TPlayerSet(const QString &contentDir, const ViewerScreen &screen, UrlOpener opener)
+    : m_contentDir(contentDir)
+    , m_screen(screen)
+    , m_opener(std::move(opener))
+    , m_streamLimit(TDecryptor::DefaultStreamLimit)
+{
+}
+
+TPlayerSet::~TPlayerSet()
+{
+    // The windows outlive the set inside the shell window's teardown; they
+    // must not call back into it.
+    for (const Entry &entry : m_viewers)
+        entry.viewer->setReleasedHandler(nullptr);
+}
+
+void TPlayerSet::registerViewer(ViewerClass viewerClass, std::unique_ptr<ViewerFactory> factory)
+{
+    m_factories[viewerClass] = std::move(factory);
+}
+
+QUrl TPlayerSet::browseTarget(const QString &name) const
+{
+    const QUrl address(name, QUrl::StrictMode);
+    const QString scheme = address.scheme().toLower();
+    if (address.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
+        return address.host().isEmpty() ? QUrl() : address;
+    if (address.isValid() && scheme == QLatin1String("mailto"))
+        return address.path().isEmpty() ? QUrl() : address;
+
+    // Anything else must be a document shipped with the course: relative
+    // names are taken below the content folder, as the course writes them.
+    const QString local = path::localPath(name);
+    if (local.isEmpty() || local.contains(QChar(0)))
+        return {};
+    const QString full = QFileInfo(local).isAbsolute() ? local : m_contentDir + local;
+    const QString clean = path::absoluteClean(full);
+    const QString dataRoot = path::absoluteClean(m_contentDir + QLatin1String("data"));
+    if (!path::isStrictlyBelow(clean, dataRoot))
+        return {};
+
+    // Checked on the folders as really opened, so a link cannot lead out.
+    const FolderHandle root = FolderHandle::open(dataRoot);
+    if (!root.isOpen())
+        return {};
+    const QFileInfo info(clean);
+    const FolderHandle folder = FolderHandle::openInside(info.path(), root);
+    if (!folder.isOpen() || folder.kindOf(info.fileName()) != FolderHandle::EntryKind::File)
+        return {};
+    const QString real = folder.realPath() + QLatin1Char('/') + info.fileName();
+    if (QFileInfo(real).isExecutable())
+        return {};
+    return QUrl::fromLocalFile(real);
+}
+
+int TPlayerSet::Open(const QString &fileName, const QString &mediaType, const QString &objectName,
+                     const QString &userFolder)
+{
+    if (mediaType == QLatin1String("browse")) {
+        // What the system then does with it is not looked at.
+        const QUrl target = browseTarget(fileName);
+        if (!target.isEmpty() && m_opener)
+            m_opener(target);
+        return Opened;
+    }
+
+    const QString folder = m_media.TypeFolder(mediaType);
+    const QString title = m_media.TypeTitle(mediaType);
+    const QString realExtension = DecodeExtension(ExtractCodeExtension(fileName));
+
+    const QString contentFolder = m_contentDir + folder;
+    const QString file = path::join(path::localPath(contentFolder), fileName);
+    if (file.isEmpty() || !QFileInfo(file).isFile())
+        return CannotPlay;
+
+    if (realExtension == QLatin1String("avi") && m_canRenderVideo && !m_canRenderVideo(file))
+        return CannotPlay;
+
+    std::unique_ptr<QBuffer> stream;
+    if (realExtension == QLatin1String("swf") || realExtension == QLatin1String("jpg")) {
+        TDecryptor decoder;
+        decoder.setSourceRoot(path::localPath(contentFolder));
+        decoder.setStreamLimit(m_streamLimit);
+        stream = decoder.Decode(file, QByteArray(), realExtension);
+        if (!stream)
+            return CannotPlay;
+    }
+
+    try {
+        return openViewer(fileName, mediaType, objectName, userFolder, realExtension, title,
+                          std::move(stream));
+    } catch (...) {
+        return ViewerFailed;
+    }
+}
+
+int TPlayerSet::openViewer(const QString &fileName, const QString &mediaType, const QString &objectName,
+                           const QString &userFolder, const QString &realExtension, const QString &title,
+                           std::unique_ptr<QBuffer> stream)
+{
+    // The position advances even when the object turns out to be open.
+    bool centre = m_viewers.empty();
+    if (!centre) {
+        m_nextLeft += CascadeStep;
+        m_nextTop += CascadeStep;
+        const QRect screen = m_screen.geometry();
+        centre = m_nextLeft >= screen.width() || m_nextTop >= screen.height();
+    }
+
+    const QString key = objectName + title;
+    PlayerViewer *found = nullptr;
+    for (const Entry &entry : m_viewers) {
+        if (entry.viewer->MediaKey() == key) {
+            found = entry.viewer;
+            break;
+        }
+    }
+
+    ViewerClass viewerClass;
+    if (realExtension == QLatin1String("swf") && !isVocab(mediaType))
+        viewerClass = ViewerClass::SwfDocument;
+    else if (realExtension == QLatin1String("avi"))
+        viewerClass = ViewerClass::Video;
+    else if (realExtension == QLatin1String("gms"))
+        viewerClass = ViewerClass::ThreeD;
+    else if (realExtension == QLatin1String("jpg"))
+        viewerClass = ViewerClass::Picture;
+    else if (isVocab(mediaType))
+        viewerClass = ViewerClass::Figure;
+    else
+        return NoViewer;
+
+    const auto factory = m_factories.find(viewerClass);
+    if (factory == m_factories.end() || !factory->second)
+        return NoViewer;
+
+    if (found) {
+        found->bringToFront();
+        // Closing a 3D model viewer only hid it.
+        if (viewerClass == ViewerClass::ThreeD)
+            found->show();
+        return Opened;
+    }
+
+    ViewerRequest request;
+    request.fileName = fileName;
+    request.contentFolder = m_contentDir + m_media.TypeFolder(mediaType);
+    request.objectName = objectName;
+    request.typeTitle = title;
+    request.userFolder = userFolder;
+    request.stream = std::move(stream);
+    request.companionExtension = QStringLiteral("doc");
+    request.printable = m_media.IsPrintable(mediaType);
+    request.savable = m_media.IsSavable(mediaType);
+    request.fixedSize = mediaType != QLatin1String("video") && mediaType != QLatin1String("reference");
+    request.size = isVocab(mediaType) ? QSize(400, 281) : QSize(800, 563);
+    request.open = [this](const QString &f, const QString &t, const QString &o, const QString &u) {
+        return Open(f, t, o, u);
+    };
+
+    PlayerViewer *viewer = factory->second->create(request);
+    if (!viewer)
+        return ViewerFailed;
+    // Kept from here on, even when placing or showing fails.
+    m_viewers.push_back({viewer, viewerClass});
+    viewer->setReleasedHandler([this, viewer] { forget(viewer); });
+    viewer->setOwnTaskbarEntryOnTop();
+    place(*viewer, centre);
+    viewer->show();
+    return Opened;
+}
+
+void TPlayerSet::centreOnWorkArea(PlayerViewer &viewer) const
+{
+    const QRect area = m_screen.workArea();
+    const QSize size = viewer.frameGeometry().size();
+    viewer.move(QPoint(area.left() + (area.width() - size.width()) / 2,
+                       area.top() + (area.height() - size.height()) / 2));
+}
+
+void TPlayerSet::place(PlayerViewer &viewer, bool centre)
+{
+    if (centre) {
+        centreOnWorkArea(viewer);
+        const QPoint at = viewer.frameGeometry().topLeft();
+        m_nextLeft = at.x();
+        m_nextTop = at.y();
+        return;
+    }
+    const QRect screen = m_screen.geometry();
+    const QSize size = viewer.frameGeometry().size();
+    if (m_nextLeft + size.width() <= screen.width() && m_nextTop + size.height() <= screen.height())
+        viewer.move(QPoint(m_nextLeft, m_nextTop));
+    else
+        centreOnWorkArea(viewer);
+}
+
+void TPlayerSet::forget(PlayerViewer *viewer)
+{
+    m_viewers.erase(std::remove_if(m_viewers.begin(), m_viewers.end(),
+                                   [viewer](const Entry &entry) { return entry.viewer == viewer; }),
+                    m_viewers.end());
+}
+
+} // namespace velorix

@@ -1,0 +1,507 @@
+// The player set with fake viewers on a fake screen: lookup, checks and
+// decoding, the viewer class, the cascade, reopening and the "browse" rule.
+
+#include "uDecryptor.h"
+#include "uPlayerSet.h"
+
+#include <SwfMovies.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <jpeglib.h>
+
+#include <cstdlib>
+#include <map>
+#include <stdexcept>
+#include <vector>
+
+using namespace velorix;
+
+namespace {
+
+QByteArray jpegPicture()
+{
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char *out = nullptr;
+    unsigned long outSize = 0;
+    jpeg_mem_dest(&info, &out, &outSize);
+    info.image_width = 16;
+    info.image_height = 8;
+    info.input_components = 1;
+    info.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<unsigned char> row(16, 0x80);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    const QByteArray picture(reinterpret_cast<const char *>(out), qsizetype(outSize));
+    std::free(out);
+    return picture;
+}
+
+QByteArray scrambled(QByteArray bytes)
+{
+    TDecryptor::Decipher(bytes, QByteArray());
+    return bytes;
+}
+
+class FakeScreen : public ViewerScreen
+{
+public:
+    QRect geometry() const override { return screen; }
+    QRect workArea() const override { return area; }
+    QRect screen{0, 0, 1024, 768};
+    QRect area{0, 0, 1024, 738};
+};
+
+struct FakeViewer : PlayerViewer
+{
+    ~FakeViewer() override { released(); }
+    QString MediaKey() const override { return key; }
+    void bringToFront() override { ++raised; }
+    void show() override
+    {
+        if (failShow)
+            throw std::runtime_error("cannot show");
+        hidden = false;
+        ++shown;
+    }
+    bool isHidden() const override { return hidden; }
+    QRect frameGeometry() const override { return frame; }
+    void move(const QPoint &topLeft) override { frame.moveTopLeft(topLeft); }
+    void setOwnTaskbarEntryOnTop() override { onTop = true; }
+    // Closing frees a viewer, except the 3D model viewer, which hides.
+    void closeByUser() { hidden = true; }
+
+    QString key;
+    QRect frame;
+    ViewerClass viewerClass = ViewerClass::SwfDocument;
+    QByteArray content;
+    ViewerRequest request;
+    bool hidden = true;
+    bool onTop = false;
+    bool failShow = false;
+    int raised = 0;
+    int shown = 0;
+};
+
+/// Makes fake viewers of one class; the test owns what it made.
+class FakeFactory : public ViewerFactory
+{
+public:
+    FakeFactory(ViewerClass viewerClass, std::vector<std::unique_ptr<FakeViewer>> &made, bool &raise,
+                bool &failShow)
+        : m_class(viewerClass), m_made(made), m_raise(raise), m_failShow(failShow)
+    {
+    }
+    PlayerViewer *create(ViewerRequest &request) override
+    {
+        if (m_raise)
+            throw std::runtime_error("viewer constructor failed");
+        auto viewer = std::make_unique<FakeViewer>();
+        viewer->key = request.objectName + request.typeTitle;
+        viewer->viewerClass = m_class;
+        viewer->frame = QRect(QPoint(), request.size);
+        viewer->failShow = m_failShow;
+        if (request.stream)
+            viewer->content = request.stream->data();
+        viewer->request.fileName = request.fileName;
+        viewer->request.contentFolder = request.contentFolder;
+        viewer->request.userFolder = request.userFolder;
+        viewer->request.printable = request.printable;
+        viewer->request.savable = request.savable;
+        viewer->request.fixedSize = request.fixedSize;
+        viewer->request.companionExtension = request.companionExtension;
+        m_made.push_back(std::move(viewer));
+        return m_made.back().get();
+    }
+
+private:
+    ViewerClass m_class;
+    std::vector<std::unique_ptr<FakeViewer>> &m_made;
+    bool &m_raise;
+    bool &m_failShow;
+};
+
+class PlayerSetTest : public ::testing::Test
+{
+protected:
+    PlayerSetTest()
+    {
+        contentDir = dir.path() + QLatin1Char('/');
+        movie = SwfMovies::fsCommandMovie("shown", "Опыт");
+        write("data/animation/a.dfg", movie);
+        write("data/animation/b.swf", scrambled(movie));
+        write("data/animation/c.dfg", movie);
+        write("data/animation/broken.dfg", "neither a movie as stored nor deciphered");
+        write("data/vocab/w.dfg", movie);
+        write("data/vocab/p.vcx", scrambled(jpegPicture()));
+        write("data/photo/f.vcx", jpegPicture());
+        write("data/description/t.uyt", "a document");
+        write("data/interact/m.gms", "a model");
+        write("data/video/v.rte", "RIFF....AVI ");
+        makeSet();
+    }
+
+    void makeSet()
+    {
+        players = std::make_unique<TPlayerSet>(contentDir, screen, [this](const QUrl &url) { opened << url; });
+        for (ViewerClass c : {ViewerClass::SwfDocument, ViewerClass::Video, ViewerClass::ThreeD,
+                              ViewerClass::Picture, ViewerClass::Figure})
+            players->registerViewer(c, std::make_unique<FakeFactory>(c, made, raise, failShow));
+    }
+
+    void write(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = dir.filePath(name);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    int open(const QString &file, const QString &type, const QString &object = QStringLiteral("Опыт"))
+    {
+        return players->Open(file, type, object, QStringLiteral("8а/Петров Иван"));
+    }
+
+    /// The viewers still alive, each closed as a user closes it.
+    void closeAll()
+    {
+        for (auto &viewer : made)
+            if (viewer && viewer->viewerClass != ViewerClass::ThreeD)
+                viewer.reset();
+            else if (viewer)
+                viewer->closeByUser();
+    }
+
+    QTemporaryDir dir;
+    QString contentDir;
+    QByteArray movie;
+    FakeScreen screen;
+    std::vector<std::unique_ptr<FakeViewer>> made;
+    bool raise = false;
+    bool failShow = false;
+    QList<QUrl> opened;
+    std::unique_ptr<TPlayerSet> players;
+};
+
+TEST_F(PlayerSetTest, ChoosesTheViewerByRealExtensionAndType)
+{
+    const struct
+    {
+        const char *file;
+        const char *type;
+        int result;
+        ViewerClass viewerClass;
+        QSize size;
+    } cases[] = {
+        {"a.dfg", "animation", PlayerSet::Opened, ViewerClass::SwfDocument, {800, 563}},
+        {"b.swf", "animation", PlayerSet::Opened, ViewerClass::SwfDocument, {800, 563}},
+        {"w.dfg", "vocab", PlayerSet::Opened, ViewerClass::Figure, {400, 281}},
+        {"p.vcx", "vocab", PlayerSet::Opened, ViewerClass::Picture, {400, 281}},
+        {"f.vcx", "photo", PlayerSet::Opened, ViewerClass::Picture, {800, 563}},
+        {"m.gms", "interact", PlayerSet::Opened, ViewerClass::ThreeD, {800, 563}},
+        {"v.rte", "video", PlayerSet::Opened, ViewerClass::Video, {800, 563}},
+        {"t.uyt", "description", PlayerSet::NoViewer, {}, {}},
+    };
+    for (const auto &c : cases) {
+        made.clear();
+        makeSet();
+        EXPECT_EQ(open(c.file, c.type), c.result) << c.file << " " << c.type;
+        if (c.result != PlayerSet::Opened) {
+            EXPECT_TRUE(made.empty()) << c.file;
+            continue;
+        }
+        ASSERT_EQ(made.size(), 1u) << c.file;
+        const FakeViewer &viewer = *made.front();
+        EXPECT_EQ(viewer.viewerClass, c.viewerClass) << c.file << " " << c.type;
+        EXPECT_EQ(viewer.frame.size(), c.size) << c.file;
+        EXPECT_TRUE(viewer.onTop) << c.file;
+        EXPECT_EQ(viewer.shown, 1) << c.file;
+    }
+}
+
+TEST_F(PlayerSetTest, HandsTheViewerTheDecodedContentAndTheTypesFlags)
+{
+    ASSERT_EQ(open("b.swf", "animation"), PlayerSet::Opened);
+    ASSERT_EQ(open("p.vcx", "vocab", "Слово"), PlayerSet::Opened);
+    ASSERT_EQ(made.size(), 2u);
+
+    const FakeViewer &flash = *made[0];
+    EXPECT_EQ(flash.content, movie) << "the scrambled movie reaches the viewer deciphered";
+    EXPECT_EQ(flash.key, QStringLiteral("ОпытАнимация"));
+    EXPECT_EQ(flash.request.fileName, QStringLiteral("b.swf"));
+    EXPECT_EQ(flash.request.contentFolder, contentDir + QStringLiteral("data\\animation\\"));
+    EXPECT_EQ(flash.request.userFolder, QStringLiteral("8а/Петров Иван"));
+    EXPECT_EQ(flash.request.companionExtension, QStringLiteral("doc"));
+    EXPECT_FALSE(flash.request.printable);
+    EXPECT_FALSE(flash.request.savable);
+    EXPECT_TRUE(flash.request.fixedSize);
+
+    const FakeViewer &picture = *made[1];
+    EXPECT_EQ(picture.content, jpegPicture());
+    EXPECT_TRUE(picture.request.printable);
+    EXPECT_TRUE(picture.request.savable);
+}
+
+TEST_F(PlayerSetTest, FilesThatCannotBePlayedCreateNothingAndKeepTheCascade)
+{
+    ASSERT_EQ(open("a.dfg", "animation"), PlayerSet::Opened);
+    const QPoint position = players->nextPosition();
+
+    bool rendered = true;
+    players->setVideoRenderTest([&rendered](const QString &) { return rendered; });
+    rendered = false;
+    const struct
+    {
+        const char *file;
+        const char *type;
+    } cases[] = {
+        {"missing.dfg", "animation"},
+        {"broken.dfg", "animation"},
+        {"v.rte", "video"},
+        {"a.dfg", "nosuchtype"},
+        {"../animation/a.dfg", "vocab"},
+        {"animation", "data"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(open(c.file, c.type), PlayerSet::CannotPlay) << c.file << " " << c.type;
+        EXPECT_EQ(players->nextPosition(), position) << c.file;
+    }
+    EXPECT_EQ(made.size(), 1u);
+
+    rendered = true;
+    EXPECT_EQ(open("v.rte", "video"), PlayerSet::Opened);
+}
+
+TEST_F(PlayerSetTest, DecodingIsHeldToTheStreamLimit)
+{
+    players->setStreamLimit(movie.size() - 1);
+    EXPECT_EQ(open("a.dfg", "animation"), PlayerSet::CannotPlay);
+    players->setStreamLimit(movie.size());
+    EXPECT_EQ(open("a.dfg", "animation"), PlayerSet::Opened);
+}
+
+TEST_F(PlayerSetTest, AClassWithoutItsViewerAnswersNoViewerAfterAdvancing)
+{
+    made.clear();
+    players = std::make_unique<TPlayerSet>(contentDir, screen, nullptr);
+    players->registerViewer(ViewerClass::SwfDocument,
+                            std::make_unique<FakeFactory>(ViewerClass::SwfDocument, made, raise, failShow));
+    ASSERT_EQ(open("a.dfg", "animation"), PlayerSet::Opened);
+    const QPoint first = players->nextPosition();
+    EXPECT_EQ(open("f.vcx", "photo"), PlayerSet::NoViewer);
+    EXPECT_EQ(open("w.dfg", "vocab"), PlayerSet::NoViewer);
+    // No render test and no video viewer yet: a video has no viewer either.
+    EXPECT_EQ(open("v.rte", "video"), PlayerSet::NoViewer);
+    EXPECT_EQ(players->nextPosition(), first + QPoint(90, 90));
+    EXPECT_EQ(made.size(), 1u);
+}
+
+TEST_F(PlayerSetTest, TheSameObjectTwiceComesToTheFrontAndTheNextIsSixtyFurther)
+{
+    ASSERT_EQ(open("a.dfg", "animation"), PlayerSet::Opened);
+    const QPoint first = made[0]->frame.topLeft();
+    ASSERT_EQ(open("b.swf", "animation"), PlayerSet::Opened) << "same object name and type";
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0]->raised, 1);
+
+    ASSERT_EQ(open("c.dfg", "animation", "Другой"), PlayerSet::Opened);
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(made[1]->frame.topLeft(), first + QPoint(60, 60));
+
+    // The same name under another type is another object.
+    ASSERT_EQ(open("f.vcx", "photo"), PlayerSet::Opened);
+    EXPECT_EQ(made.size(), 3u);
+}
+
+TEST_F(PlayerSetTest, PlacesTheFirstCentredAndCascadesWhileItFits)
+{
+    const struct
+    {
+        QRect screen;
+        QRect area;
+        std::vector<QPoint> expected;
+    } cases[] = {
+        // 1024 wide: 112 centred, then 30 further while left + 800 <= 1024;
+        // past 224 each is centred and the position keeps advancing.
+        {{0, 0, 1024, 768},
+         {0, 0, 1024, 738},
+         {{112, 87}, {142, 117}, {172, 147}, {202, 177}, {112, 87}, {112, 87}}},
+        // Room for a cascade: each one 30 further.
+        {{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, {{560, 238}, {590, 268}, {620, 298}}},
+        // A work area off the origin centres within itself.
+        {{0, 0, 1920, 1080}, {100, 40, 1820, 1040}, {{610, 278}, {640, 308}, {670, 338}}},
+    };
+    for (const auto &c : cases) {
+        made.clear();
+        screen.screen = c.screen;
+        screen.area = c.area;
+        makeSet();
+        for (std::size_t i = 0; i < c.expected.size(); ++i) {
+            ASSERT_EQ(open("a.dfg", "animation", QString::number(i)), PlayerSet::Opened);
+            EXPECT_EQ(made[i]->frame.topLeft(), c.expected[i]) << "viewer " << i << " on " << c.screen.width();
+        }
+    }
+}
+
+TEST_F(PlayerSetTest, TheCascadeRestartsFromTheCentreWhenItRunsOffTheScreen)
+{
+    screen.screen = {0, 0, 1920, 1080};
+    screen.area = screen.screen;
+    makeSet();
+    ASSERT_EQ(open("a.dfg", "animation", "0"), PlayerSet::Opened);
+    EXPECT_EQ(made[0]->frame.topLeft(), QPoint(560, 258));
+    // Once the position passes the screen's height, the next is centred and
+    // the cascade starts from there.
+    int i = 1;
+    while (players->nextPosition().y() + 30 < 1080) {
+        ASSERT_EQ(open("a.dfg", "animation", QString::number(i)), PlayerSet::Opened);
+        ++i;
+    }
+    ASSERT_EQ(open("a.dfg", "animation", QString::number(i)), PlayerSet::Opened);
+    EXPECT_EQ(made.back()->frame.topLeft(), QPoint(560, 258));
+    EXPECT_EQ(players->nextPosition(), QPoint(560, 258));
+}
+
+TEST_F(PlayerSetTest, AfterAllAreClosedTheNextOpensCentred)
+{
+    screen.screen = {0, 0, 1920, 1080};
+    screen.area = {0, 0, 1920, 1040};
+    makeSet();
+    ASSERT_EQ(open("a.dfg", "animation", "Один"), PlayerSet::Opened);
+    ASSERT_EQ(open("a.dfg", "animation", "Два"), PlayerSet::Opened);
+    ASSERT_EQ(open("a.dfg", "animation", "Три"), PlayerSet::Opened);
+    closeAll();
+    EXPECT_EQ(players->viewerCount(), 0u);
+
+    ASSERT_EQ(open("a.dfg", "animation", "Четыре"), PlayerSet::Opened);
+    EXPECT_EQ(made.back()->frame.topLeft(), QPoint(560, 238));
+}
+
+TEST_F(PlayerSetTest, AClosedModelViewerStaysKnownAndIsShownAgain)
+{
+    screen.screen = {0, 0, 1920, 1080};
+    screen.area = {0, 0, 1920, 1040};
+    makeSet();
+    ASSERT_EQ(open("m.gms", "interact", "Модель"), PlayerSet::Opened);
+    ASSERT_EQ(open("a.dfg", "animation"), PlayerSet::Opened);
+    closeAll();
+    ASSERT_EQ(players->viewerCount(), 1u);
+    FakeViewer &model = *made[0];
+    ASSERT_TRUE(model.isHidden());
+
+    ASSERT_EQ(open("m.gms", "interact", "Модель"), PlayerSet::Opened);
+    EXPECT_FALSE(model.isHidden());
+    EXPECT_EQ(model.raised, 1);
+    EXPECT_EQ(model.shown, 2);
+
+    // With the model still listed, a new viewer is cascaded, not centred.
+    ASSERT_EQ(open("c.dfg", "animation", "Новый"), PlayerSet::Opened);
+    EXPECT_EQ(made.back()->frame.topLeft(), model.frame.topLeft() + QPoint(90, 90));
+}
+
+TEST_F(PlayerSetTest, AViewerThatFailsGivesFourAndOneAlreadyMadeStays)
+{
+    raise = true;
+    EXPECT_EQ(open("a.dfg", "animation"), PlayerSet::ViewerFailed);
+    EXPECT_EQ(players->viewerCount(), 0u);
+
+    raise = false;
+    failShow = true;
+    EXPECT_EQ(open("a.dfg", "animation"), PlayerSet::ViewerFailed);
+    ASSERT_EQ(players->viewerCount(), 1u);
+    made[0]->failShow = false;
+    EXPECT_EQ(open("a.dfg", "animation"), PlayerSet::Opened);
+    EXPECT_EQ(made.size(), 1u) << "the kept viewer is found again";
+    EXPECT_EQ(made[0]->raised, 1);
+}
+
+TEST_F(PlayerSetTest, AViewerMayOpenFurtherObjectsWhileTheSetIsInUse)
+{
+    struct Nested : ViewerFactory
+    {
+        PlayerViewer *create(ViewerRequest &request) override
+        {
+            result = request.open(QStringLiteral("f.vcx"), QStringLiteral("photo"), QStringLiteral("Внутри"),
+                                  request.userFolder);
+            return inner.create(request);
+        }
+        FakeFactory &inner;
+        int result = -1;
+        explicit Nested(FakeFactory &f) : inner(f) {}
+    };
+    FakeFactory plain(ViewerClass::SwfDocument, made, raise, failShow);
+    auto nested = std::make_unique<Nested>(plain);
+    Nested &probe = *nested;
+    players->registerViewer(ViewerClass::SwfDocument, std::move(nested));
+    EXPECT_EQ(open("a.dfg", "animation"), PlayerSet::Opened);
+    EXPECT_EQ(probe.result, PlayerSet::Opened);
+    EXPECT_EQ(players->viewerCount(), 2u);
+}
+
+TEST_F(PlayerSetTest, BrowseHandsOverOnlyAddressesAndPlainContentFiles)
+{
+    write("data/wpage/index.htm", "<p>page</p>");
+    write("data/wpage/run.sh", "#!/bin/sh\n");
+    QFile::setPermissions(dir.filePath("data/wpage/run.sh"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    write("start.htm", "outside the media folders");
+    QTemporaryDir outside;
+    QFile secret(outside.filePath("secret.txt"));
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    secret.close();
+    ASSERT_TRUE(QFile::link(outside.path(), dir.filePath("data/wpage/away")));
+    ASSERT_TRUE(QFile::link(outside.filePath("secret.txt"), dir.filePath("data/wpage/link.txt")));
+    const QString page = QDir(dir.filePath("data/wpage")).canonicalPath() + "/index.htm";
+
+    const struct
+    {
+        QString name;
+        QUrl expected;
+    } cases[] = {
+        {"http://example.org/a?b=c", QUrl("http://example.org/a?b=c")},
+        {"HTTPS://example.org/", QUrl("HTTPS://example.org/")},
+        {"mailto:teacher@example.org", QUrl("mailto:teacher@example.org")},
+        {"data\\wpage\\index.htm", QUrl::fromLocalFile(page)},
+        {"data/wpage/index.htm", QUrl::fromLocalFile(page)},
+        {contentDir + "data/wpage/index.htm", QUrl::fromLocalFile(page)},
+        {"http:///nohost", {}},
+        {"mailto:", {}},
+        {"file:///etc/passwd", {}},
+        {"javascript:alert(1)", {}},
+        {"ftp://example.org/", {}},
+        {"/etc/passwd", {}},
+        {"start.htm", {}},
+        {"data\\wpage\\..\\..\\start.htm", {}},
+        {"data/wpage/run.sh", {}},
+        {"data/wpage/missing.htm", {}},
+        {"data/wpage", {}},
+        {"data/wpage/away/secret.txt", {}},
+        {"data/wpage/link.txt", {}},
+        {"", {}},
+    };
+    for (const auto &c : cases) {
+        opened.clear();
+        EXPECT_EQ(open(c.name, "browse"), PlayerSet::Opened) << c.name.toStdString();
+        EXPECT_EQ(opened, c.expected.isEmpty() ? QList<QUrl>() : QList<QUrl>{c.expected})
+            << c.name.toStdString();
+    }
+    EXPECT_EQ(players->nextPosition(), QPoint(0, 0));
+    EXPECT_TRUE(made.empty());
+}
+
+} // namespace
