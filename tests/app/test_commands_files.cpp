@@ -153,7 +153,7 @@ TEST_F(FileCommandsTest, ThePlayerSetWithoutViewersAnswersEachObjectAsItFindsIt)
         {"a.dfg animation Опыт", {{Kind::Warning, kNoViewer}}},
         {"b.swf animation Опыт", {{Kind::Warning, kNoViewer}}},
         {"lesson1.dfg animation Опыт", {{Kind::Warning, kCannotPlay}}},
-        {"a.dfg vocab Слово", {{Kind::Warning, kNoViewer}}},
+        {"v.avi video Падение", {{Kind::Warning, kNoViewer}}},
         {"https://example.org/page browse Сайт", {}},
     };
     for (const auto &c : cases) {
