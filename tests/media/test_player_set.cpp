@@ -4,6 +4,7 @@
 #include "uDecryptor.h"
 #include "uPlayerSet.h"
 
+#include <JpegFixtures.h>
 #include <SwfMovies.h>
 
 #include <QBuffer>
@@ -13,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <jpeglib.h>
 
 #include <cstdlib>
 #include <map>
@@ -23,33 +23,6 @@
 using namespace velorix;
 
 namespace {
-
-QByteArray jpegPicture()
-{
-    jpeg_compress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char *out = nullptr;
-    unsigned long outSize = 0;
-    jpeg_mem_dest(&info, &out, &outSize);
-    info.image_width = 16;
-    info.image_height = 8;
-    info.input_components = 1;
-    info.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&info);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<unsigned char> row(16, 0x80);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW rows[] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    const QByteArray picture(reinterpret_cast<const char *>(out), qsizetype(outSize));
-    std::free(out);
-    return picture;
-}
 
 QByteArray scrambled(QByteArray bytes)
 {
@@ -147,8 +120,8 @@ protected:
         write("data/animation/c.dfg", movie);
         write("data/animation/broken.dfg", "neither a movie as stored nor deciphered");
         write("data/vocab/w.dfg", movie);
-        write("data/vocab/p.vcx", scrambled(jpegPicture()));
-        write("data/photo/f.vcx", jpegPicture());
+        write("data/vocab/p.vcx", scrambled(velorix::test::jpegPicture(16, 8, 1)));
+        write("data/photo/f.vcx", velorix::test::jpegPicture(16, 8, 1));
         write("data/description/t.uyt", "a document");
         write("data/interact/m.gms", "a model");
         write("data/video/v.rte", "RIFF....AVI ");
@@ -252,7 +225,7 @@ TEST_F(PlayerSetTest, HandsTheViewerTheDecodedContentAndTheTypesFlags)
     EXPECT_TRUE(flash.request.fixedSize);
 
     const FakeViewer &picture = *made[1];
-    EXPECT_EQ(picture.content, jpegPicture());
+    EXPECT_EQ(picture.content, velorix::test::jpegPicture(16, 8, 1));
     EXPECT_TRUE(picture.request.printable);
     EXPECT_TRUE(picture.request.savable);
 }
