@@ -106,6 +106,8 @@ void FileCommands::saveFile(const Command &command)
     const TMediaObjects &media = mediaOf(command);
     const QString contentDir = m_dispatcher.state().ContentDir;
     const QString &folderName = m_login.CurrentUserFolderName;
+    const QString personal = personalFolder(appDir(), folderName);
+    const QString root = personalRoot(appDir());
 
     const QStringList f = fields(command.argument, QLatin1Char(';'));
     // The first field is not used; the nearest whole number of triples follow.
@@ -138,9 +140,8 @@ void FileCommands::saveFile(const Command &command)
         // Confined to the whole tree of personal folders, so that each level
         // below its root is checked where it really leads.
         decoder.setSourceRoot(typeFolder);
-        decoder.setTargetRoot(personalRoot(appDir()));
-        if (!decoder.DecodeToFile(source, personalFolder(appDir(), folderName) + QLatin1Char('/') + copyName,
-                                  QByteArray(), extension)) {
+        decoder.setTargetRoot(root);
+        if (!decoder.DecodeToFile(source, personal + QLatin1Char('/') + copyName, QByteArray(), extension)) {
             qCWarning(lcCommand).noquote() << "not copied:" << decoder.errorString();
             success = false;
         }

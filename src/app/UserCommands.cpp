@@ -262,13 +262,11 @@ void UserCommands::deleteUser(const Command &command)
     // Without class number and letter the two separators meet, which names
     // the folder of a user without a class.
     const QString folderName = classFolder.isEmpty() ? user : classFolder + QLatin1Char('/') + user;
-    const QString root = personalRoot(m_dispatcher.state().AppDir);
     QList<qint32> owners;
-    const StoreOutcome shared = transaction->folderOwners(folderName, owners);
     if (FolderNameEscapesRoot(folderName)) {
         // Never made by a registration; nothing of the user's lies there.
         qCWarning(lcCommand) << "user" << record.id << "has no personal folder inside the root";
-    } else if (shared != StoreOutcome::NothingFound) {
+    } else if (transaction->folderOwners(folderName, owners) != StoreOutcome::NothingFound) {
         // The folder and the link also serve another pupil (or that cannot be
         // told): they stay, only the record went.
         qCWarning(lcCommand) << "folder of user" << record.id << "kept: it is not his alone";
@@ -277,6 +275,7 @@ void UserCommands::deleteUser(const Command &command)
     } else {
         // Raises when the folder resists: the command ends without a reply
         // and the link stays, as the removal did not finish.
+        const QString root = personalRoot(m_dispatcher.state().AppDir);
         DeleteFolderTree(root + folderName, root);
     }
     if (m_services.shortcuts)

@@ -378,11 +378,7 @@ bool TDecryptor::decodeToFile(const QString &sourceFile, const QString &targetFi
 
     if (inMemory) {
         // Already in memory, and already deciphered where it had to be.
-        for (qint64 offset = 0; offset < content.size(); offset += CopyBlockSize) {
-            if (!file.write(content.constData() + offset, std::min(CopyBlockSize, content.size() - offset)))
-                return fail(file.errorString());
-        }
-        return file.commit() || fail(file.errorString());
+        return (file.write(content) && file.commit()) || fail(file.errorString());
     }
     if (!source.seek(0))
         return fail(QStringLiteral("Cannot read %1: %2").arg(sourceFile, source.errorString()));
