@@ -84,21 +84,7 @@ void FileCommands::openFile(const Command &command)
         }
     }
 
-    Messenger &messenger = m_dispatcher.messenger();
-    switch (result) {
-    case PlayerSet::Opened:
-        break;
-    case PlayerSet::NoViewer:
-        messenger.warning(QStringLiteral("Нет такого типа медиаобъектов."));
-        break;
-    case PlayerSet::CannotPlay:
-        messenger.warning(QStringLiteral("Невозможно проиграть файл."));
-        break;
-    default:
-        messenger.error(QStringLiteral("Ошибка при создании формы плеера. Переустановка "
-                                       "приложения может решить данную проблему."));
-        break;
-    }
+    reportOpenResult(m_dispatcher.messenger(), result);
 }
 
 void FileCommands::saveFile(const Command &command)

@@ -7,6 +7,8 @@
 #include "ShellCommands.h"
 
 #include <FlashPlayerControl.h>
+#include <ViewerFactories.h>
+#include <uPlayerForm.h>
 #include <uPlayerSet.h>
 
 #include <QCloseEvent>
@@ -86,7 +88,12 @@ TMainForm::TMainForm(const SharedState &state, Messenger &messenger,
     FormCreate(std::move(services));
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm()
+{
+    // The viewers go while the player set that lists them is still here.
+    const auto viewers = findChildren<TPlayerForm *>(QString(), Qt::FindDirectChildrenOnly);
+    qDeleteAll(viewers);
+}
 
 void TMainForm::FormCreate(ShellCommandServices services)
 {
@@ -96,6 +103,7 @@ void TMainForm::FormCreate(ShellCommandServices services)
         m_players = std::make_unique<TPlayerSet>(m_state.ContentDir, *m_screen,
                                                  [](const QUrl &url) { QDesktopServices::openUrl(url); });
         m_players->setStreamLimit(services.mediaStreamLimit);
+        registerViewers(*m_players, *this, ViewerServices::system(m_state.AppDir, m_dispatcher->messenger()));
         services.players = m_players.get();
     }
     m_commands = std::make_unique<ShellCommands>(*m_dispatcher, services);

@@ -1,5 +1,7 @@
 #include "Messenger.h"
 
+#include <PlayerSet.h>
+
 namespace velorix {
 
 QString Messenger::caption(Kind kind, const QString &applicationTitle)
@@ -15,6 +17,24 @@ QString Messenger::caption(Kind kind, const QString &applicationTitle)
         break;
     }
     return applicationTitle;
+}
+
+void reportOpenResult(Messenger &messenger, int result)
+{
+    switch (result) {
+    case PlayerSet::Opened:
+        break;
+    case PlayerSet::NoViewer:
+        messenger.warning(QStringLiteral("Нет такого типа медиаобъектов."));
+        break;
+    case PlayerSet::CannotPlay:
+        messenger.warning(QStringLiteral("Невозможно проиграть файл."));
+        break;
+    default:
+        messenger.error(QStringLiteral("Ошибка при создании формы плеера. Переустановка "
+                                       "приложения может решить данную проблему."));
+        break;
+    }
 }
 
 } // namespace velorix

@@ -30,4 +30,8 @@ public:
     static QString caption(Kind kind, const QString &applicationTitle);
 };
 
+/// Tells the user why a media object did not open: the message for a
+/// PlayerSet::Open() result; nothing for a success.
+void reportOpenResult(Messenger &messenger, int result);
+
 } // namespace velorix

@@ -1,5 +1,6 @@
 #include "uPlayerSet.h"
 
+#include "MediaCopies.h"
 #include "uDecryptor.h"
 
 #include <FolderHandle.h>
@@ -198,10 +199,7 @@ int TPlayerSet::openViewer(const QString &fileName, const QString &mediaType, co
 
 void TPlayerSet::centreOnWorkArea(PlayerViewer &viewer) const
 {
-    const QRect area = m_screen.workArea();
-    const QSize size = viewer.frameGeometry().size();
-    viewer.move(QPoint(area.left() + (area.width() - size.width()) / 2,
-                       area.top() + (area.height() - size.height()) / 2));
+    viewer.move(CentredOnWorkArea(m_screen.workArea(), viewer.frameGeometry().size()));
 }
 
 void TPlayerSet::place(PlayerViewer &viewer, bool centre)

@@ -309,15 +309,15 @@ TEST_F(PlayerSetTest, PlacesTheFirstCentredAndCascadesWhileItFits)
         QRect area;
         std::vector<QPoint> expected;
     } cases[] = {
-        // 1024 wide: 112 centred, then 30 further while left + 800 <= 1024;
+        // 1024 × 738: 512 − 400 and 369 − 281 centred, then 30 further while left + 800 <= 1024;
         // past 224 each is centred and the position keeps advancing.
         {{0, 0, 1024, 768},
          {0, 0, 1024, 738},
-         {{112, 87}, {142, 117}, {172, 147}, {202, 177}, {112, 87}, {112, 87}}},
+         {{112, 88}, {142, 118}, {172, 148}, {202, 178}, {112, 88}, {112, 88}}},
         // Room for a cascade: each one 30 further.
-        {{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, {{560, 238}, {590, 268}, {620, 298}}},
+        {{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, {{560, 239}, {590, 269}, {620, 299}}},
         // A work area off the origin centres within itself.
-        {{0, 0, 1920, 1080}, {100, 40, 1820, 1040}, {{610, 278}, {640, 308}, {670, 338}}},
+        {{0, 0, 1920, 1080}, {100, 40, 1820, 1040}, {{610, 279}, {640, 309}, {670, 339}}},
     };
     for (const auto &c : cases) {
         made.clear();
@@ -337,7 +337,7 @@ TEST_F(PlayerSetTest, TheCascadeRestartsFromTheCentreWhenItRunsOffTheScreen)
     screen.area = screen.screen;
     makeSet();
     ASSERT_EQ(open("a.dfg", "animation", "0"), PlayerSet::Opened);
-    EXPECT_EQ(made[0]->frame.topLeft(), QPoint(560, 258));
+    EXPECT_EQ(made[0]->frame.topLeft(), QPoint(560, 259));
     // Once the position passes the screen's height, the next is centred and
     // the cascade starts from there.
     int i = 1;
@@ -346,8 +346,8 @@ TEST_F(PlayerSetTest, TheCascadeRestartsFromTheCentreWhenItRunsOffTheScreen)
         ++i;
     }
     ASSERT_EQ(open("a.dfg", "animation", QString::number(i)), PlayerSet::Opened);
-    EXPECT_EQ(made.back()->frame.topLeft(), QPoint(560, 258));
-    EXPECT_EQ(players->nextPosition(), QPoint(560, 258));
+    EXPECT_EQ(made.back()->frame.topLeft(), QPoint(560, 259));
+    EXPECT_EQ(players->nextPosition(), QPoint(560, 259));
 }
 
 TEST_F(PlayerSetTest, AfterAllAreClosedTheNextOpensCentred)
@@ -362,7 +362,7 @@ TEST_F(PlayerSetTest, AfterAllAreClosedTheNextOpensCentred)
     EXPECT_EQ(players->viewerCount(), 0u);
 
     ASSERT_EQ(open("a.dfg", "animation", "Четыре"), PlayerSet::Opened);
-    EXPECT_EQ(made.back()->frame.topLeft(), QPoint(560, 238));
+    EXPECT_EQ(made.back()->frame.topLeft(), QPoint(560, 239));
 }
 
 TEST_F(PlayerSetTest, AClosedModelViewerStaysKnownAndIsShownAgain)

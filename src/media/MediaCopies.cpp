@@ -1,0 +1,79 @@
+#include "MediaCopies.h"
+
+#include "uDecryptor.h"
+
+#include <Path.h>
+#include <uMisc.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcMediaCopies, "velorix.media.copies", QtInfoMsg)
+
+namespace velorix {
+
+namespace {
+
+bool decodeCompanion(TDecryptor &decoder, const QString &source, const QString &target,
+                     const QString &ext)
+{
+    if (source.isEmpty() || !decoder.DecodeToFile(source, target, QByteArray(), ext)) {
+        qCWarning(lcMediaCopies).noquote() << "companion not copied:"
+                                           << (source.isEmpty() ? QStringLiteral("no companion name")
+                                                                : decoder.errorString());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString CompanionFile(const QString &sourceDir, const QString &sourceFileName, const QString &ext)
+{
+    if (sourceFileName.size() < 3)
+        return {};
+    return path::join(path::localPath(sourceDir), sourceFileName.chopped(3) + ext);
+}
+
+bool SaveMediaToPersonalFolder(const QString &appDir, const QString &sourceDir,
+                               const QString &sourceFileName, const QString &targetName,
+                               const QString &personalFolder, const QString &ext)
+{
+    const QString copyName = targetName + QLatin1Char('.') + ext;
+    if (!path::isBareName(copyName) || FolderNameEscapesRoot(personalFolder))
+        return false;
+    const QString root = path::localPath(path::withTrailingSeparator(appDir) + QLatin1String("folders"));
+    const QString folder = path::join(root, personalFolder);
+    if (!QFileInfo(folder).isDir())
+        CreateUserFolder(root + QLatin1Char('/'), personalFolder);
+
+    TDecryptor decoder;
+    decoder.setSourceRoot(path::localPath(sourceDir));
+    // Confined to the tree of personal folders, each level checked where it
+    // really leads.
+    decoder.setTargetRoot(root);
+    return decodeCompanion(decoder, CompanionFile(sourceDir, sourceFileName, ext),
+                           folder + QLatin1Char('/') + copyName, ext);
+}
+
+bool SaveMediaAs(const QString &sourceDir, const QString &sourceFileName, const QString &targetPath,
+                 const QString &ext)
+{
+    TDecryptor decoder;
+    decoder.setSourceRoot(path::localPath(sourceDir));
+    return decodeCompanion(decoder, CompanionFile(sourceDir, sourceFileName, ext), targetPath, ext);
+}
+
+QPoint CentredOnWorkArea(const QRect &workArea, const QSize &window)
+{
+    const int top = window.height() < workArea.height()
+                        ? workArea.top() + workArea.height() / 2 - window.height() / 2
+                        : 0;
+    const int left = window.width() < workArea.width()
+                         ? workArea.left() + workArea.width() / 2 - window.width() / 2
+                         : 0;
+    return {left, top};
+}
+
+} // namespace velorix

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "uPlayerForm.h"
+
+#include <QBuffer>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QMenu;
+
+namespace velorix {
+
+class TFlashPlayerControl;
+
+/// A Flash media object in a window with a menu bar: saving its companion
+/// document, printing, and further objects opened from its movie.
+class TSwfForm : public TPlayerForm
+{
+    Q_OBJECT
+
+public:
+    /// The player set's Open(), for objects the movie opens.
+    using OpenCallbackType = std::function<int(const QString &fileName, const QString &mediaType,
+                                               const QString &objectName, const QString &userFolder)>;
+
+    /// Takes the decoded movie from `request`, loads it and sizes the window;
+    /// not shown yet.
+    TSwfForm(QWidget *owner, const ViewerServices &services, ViewerRequest &request);
+    ~TSwfForm() override;
+
+    TFlashPlayerControl *ShPlayer = nullptr;
+
+    /// The menu's print: the movie is asked to print itself.
+    void mnuPrintClick();
+    void mnuSavePersonalClick();
+    void mnuSaveOtherClick();
+    void ShPlayerFSCommand(const QString &command, const QString &args);
+    void ShPlayerFlashCall(const QString &request);
+    /// A print the movie asked for: its current picture on the printer.
+    void printMoviePicture();
+
+    QMenu *mnuSave = nullptr;
+    QAction *mnuPrint = nullptr;
+
+private:
+    void FormCreate();
+    void openFromMovie(const QString &args);
+    SaveDialogSpec saveDialog() const;
+
+    QString FileName;
+    QString Dir;
+    QString ObjectName;
+    QString TypeTitle;
+    QString PersonalFolder;
+    QString SaveExt;
+    std::unique_ptr<QBuffer> Stream;
+    bool Printable = false;
+    bool Savable = false;
+    bool FixedSize = true;
+    int DefaultWidth = 800;
+    int DefaultHeight = 563;
+    OpenCallbackType OpenCallback;
+    QString m_initialSaveName;
+};
+
+/// The save dialog of the Flash viewers' companion documents.
+SaveDialogSpec companionSaveDialog(const QString &initialName);
+
+} // namespace velorix

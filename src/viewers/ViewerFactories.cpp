@@ -1,0 +1,40 @@
+#include "ViewerFactories.h"
+
+#include "FigureSwfFrm.h"
+#include "SwfFrm.h"
+
+#include <uPlayerSet.h>
+
+namespace velorix {
+
+namespace {
+
+template<typename Form>
+class FormFactory : public ViewerFactory
+{
+public:
+    FormFactory(QWidget &owner, const ViewerServices &services)
+        : m_owner(owner)
+        , m_services(services)
+    {
+    }
+
+    PlayerViewer *create(ViewerRequest &request) override
+    {
+        return new Form(&m_owner, m_services, request);
+    }
+
+private:
+    QWidget &m_owner;
+    ViewerServices m_services;
+};
+
+} // namespace
+
+void registerViewers(TPlayerSet &players, QWidget &owner, const ViewerServices &services)
+{
+    players.registerViewer(ViewerClass::SwfDocument, std::make_unique<FormFactory<TSwfForm>>(owner, services));
+    players.registerViewer(ViewerClass::Figure, std::make_unique<FormFactory<TFigureSwfForm>>(owner, services));
+}
+
+} // namespace velorix

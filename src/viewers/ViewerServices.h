@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QPrinter;
+class QWidget;
+
+namespace velorix {
+
+class Messenger;
+
+/// How a save-elsewhere dialog is set up. The filter is written as pairs
+/// "description|pattern|description|pattern".
+struct SaveDialogSpec
+{
+    QString filter;
+    QString defaultExtension;
+    QString initialName;
+};
+
+/// What the viewers reach outside their window: messages, the printers, the
+/// save dialog and where the personal folders lie. Each piece is a seam so
+/// that tests can answer for the system.
+struct ViewerServices
+{
+    /// The installation folder; personal folders lie in its "folders".
+    QString appDir;
+    /// Must outlive every viewer.
+    Messenger *messenger = nullptr;
+    /// True when the system has a printer installed.
+    std::function<bool()> hasPrinter;
+    /// The printer a print goes to; null when there is none.
+    std::function<std::unique_ptr<QPrinter>()> printTarget;
+    /// Runs the save dialog; the chosen file, or empty when cancelled.
+    std::function<QString(QWidget *parent, const SaveDialogSpec &spec)> chooseSaveTarget;
+
+    /// The system's own: printers as QPrinterInfo lists them, the default
+    /// printer, a QFileDialog.
+    static ViewerServices system(const QString &appDir, Messenger &messenger);
+};
+
+} // namespace velorix

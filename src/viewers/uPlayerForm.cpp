@@ -1,0 +1,229 @@
+#include "uPlayerForm.h"
+
+#include <MediaCopies.h>
+#include <Messenger.h>
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QImage>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMetaObject>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QScreen>
+
+namespace velorix {
+
+namespace {
+
+const QString NoPrinter =
+    QStringLiteral("Принтеров не обнаружено. Перед началом печати требуется установить принтер!");
+const QString NotCopied = QStringLiteral("Не удалось скопировать файл.");
+
+// "description|pattern|description|pattern" → "description;;description":
+// each description names its own patterns, which is what Qt reads.
+QString dialogFilter(const QString &pairs)
+{
+    const QStringList parts = pairs.split(QLatin1Char('|'));
+    QStringList descriptions;
+    for (int i = 0; i < parts.size(); i += 2)
+        descriptions << parts.at(i);
+    return descriptions.join(QLatin1String(";;"));
+}
+
+QString runSaveDialog(QWidget *parent, const SaveDialogSpec &spec)
+{
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(dialogFilter(spec.filter));
+    dialog.setDefaultSuffix(spec.defaultExtension);
+    // A file chosen by name is written over without asking, as the course's
+    // users know it.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setSizeGripEnabled(true);
+    if (!spec.initialName.isEmpty())
+        dialog.selectFile(spec.initialName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+std::unique_ptr<QPrinter> defaultPrinter()
+{
+    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    if (info.isNull())
+        return nullptr;
+    return std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+}
+
+} // namespace
+
+ViewerServices ViewerServices::system(const QString &appDir, Messenger &messenger)
+{
+    ViewerServices services;
+    services.appDir = appDir;
+    services.messenger = &messenger;
+    services.hasPrinter = [] { return !QPrinterInfo::availablePrinterNames().isEmpty(); };
+    services.printTarget = &defaultPrinter;
+    services.chooseSaveTarget = &runSaveDialog;
+    return services;
+}
+
+TPlayerForm::TPlayerForm(QWidget *owner, const ViewerServices &services, const QString &objectName,
+                         const QString &typeTitle)
+    : QMainWindow(owner, Qt::Window)
+    , m_services(services)
+    , m_mediaKey(objectName + typeTitle)
+    , m_mediaName(objectName)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(typeTitle);
+}
+
+TPlayerForm::~TPlayerForm()
+{
+    released();
+}
+
+void TPlayerForm::bringToFront()
+{
+    if (isMinimized() || isMaximized())
+        showNormal();
+    raise();
+    activateWindow();
+}
+
+void TPlayerForm::setOwnTaskbarEntryOnTop()
+{
+    // A window of its own (not a tool window of the shell), so the taskbar
+    // lists it, and above the full-screen shell.
+    setWindowFlags(windowFlags() | Qt::Window | Qt::WindowStaysOnTopHint);
+}
+
+QMenu *TPlayerForm::addFileMenu()
+{
+    QMenu *file = menuBar()->addMenu(QStringLiteral("Файл"));
+    file->setObjectName(QStringLiteral("mnuFile"));
+    QAction *exit = file->addAction(QStringLiteral("Выход"));
+    exit->setObjectName(QStringLiteral("mnuExit"));
+    exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
+    connect(exit, &QAction::triggered, this, &QWidget::close);
+    return file;
+}
+
+QMenu *TPlayerForm::addSaveMenu(QAction **savePersonal, QAction **saveOther)
+{
+    QMenu *save = menuBar()->addMenu(QStringLiteral("Сохранение"));
+    save->setObjectName(QStringLiteral("mnuSave"));
+    *savePersonal = save->addAction(QStringLiteral("Сохранить в личную папку"));
+    (*savePersonal)->setObjectName(QStringLiteral("mnuSavePersonal"));
+    (*savePersonal)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    *saveOther = save->addAction(QStringLiteral("Сохранить в ..."));
+    (*saveOther)->setObjectName(QStringLiteral("mnuSaveOther"));
+    (*saveOther)->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S));
+    return save;
+}
+
+QAction *TPlayerForm::addPrintEntry()
+{
+    QAction *print = menuBar()->addAction(QStringLiteral("Печать"));
+    print->setObjectName(QStringLiteral("mnuPrint"));
+    return print;
+}
+
+void TPlayerForm::saveToPersonalFolder(const QString &dir, const QString &fileName,
+                                       const QString &targetName, const QString &personalFolder,
+                                       const QString &ext)
+{
+    if (SaveMediaToPersonalFolder(m_services.appDir, dir, fileName, targetName, personalFolder, ext))
+        messenger().information(QStringLiteral("Файл успешно скопирован в Вашу личную директорию."));
+    else
+        messenger().warning(NotCopied);
+}
+
+void TPlayerForm::saveElsewhere(const QString &dir, const QString &fileName, const QString &ext,
+                                const SaveDialogSpec &dialog)
+{
+    if (!m_services.chooseSaveTarget)
+        return;
+    const QString target = m_services.chooseSaveTarget(this, dialog);
+    if (target.isEmpty())
+        return;
+    if (SaveMediaAs(dir, fileName, target, ext))
+        messenger().information(QStringLiteral("Файл успешно скопирован"));
+    else
+        messenger().warning(NotCopied);
+}
+
+bool TPlayerForm::checkPrinter(bool asError)
+{
+    if (m_services.hasPrinter && m_services.hasPrinter())
+        return true;
+    if (asError)
+        messenger().error(NoPrinter);
+    else
+        messenger().warning(NoPrinter);
+    return false;
+}
+
+bool TPlayerForm::printPicture(const QImage &picture)
+{
+    if (picture.isNull() || !m_services.printTarget)
+        return false;
+    const std::unique_ptr<QPrinter> printer = m_services.printTarget();
+    if (!printer)
+        return false;
+    printer->setDocName(windowTitle());
+    QPainter painter;
+    if (!painter.begin(printer.get()))
+        return false;
+    const QRect page = painter.viewport();
+    QSize size = picture.size();
+    size.scale(page.size(), Qt::KeepAspectRatio);
+    QRect target(QPoint(), size);
+    target.moveCenter(page.center());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, picture);
+    return painter.end();
+}
+
+TPlayerForm::Busy::Busy(TPlayerForm &form)
+    : m_form(form)
+{
+    ++m_form.m_busy;
+}
+
+TPlayerForm::Busy::~Busy()
+{
+    if (--m_form.m_busy == 0 && m_form.m_closePending) {
+        m_form.m_closePending = false;
+        // From the event loop: the handler's callers are still on the stack.
+        QMetaObject::invokeMethod(&m_form, &QWidget::close, Qt::QueuedConnection);
+    }
+}
+
+void TPlayerForm::closeEvent(QCloseEvent *event)
+{
+    if (m_busy > 0) {
+        m_closePending = true;
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+void CentreOnWorkArea(QWidget &window)
+{
+    const QScreen *screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    window.move(CentredOnWorkArea(screen->availableGeometry(), window.frameGeometry().size()));
+}
+
+} // namespace velorix

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "ViewerServices.h"
+
+#include <PlayerSet.h>
+#include <uPlayerSet.h>
+
+#include <QMainWindow>
+#include <QString>
+
+class QAction;
+class QImage;
+class QMenu;
+
+namespace velorix {
+
+/// A viewer window: one media object on top of the shell window, found again
+/// by its MediaKey. It frees itself when closed. A close asked for while one
+/// of its handlers runs (a movie command waiting on a message box, say) is
+/// carried out once the handler has returned, so no handler ever runs on a
+/// freed window.
+class TPlayerForm : public QMainWindow, public PlayerViewer
+{
+    Q_OBJECT
+
+public:
+    TPlayerForm(QWidget *owner, const ViewerServices &services, const QString &objectName,
+                const QString &typeTitle);
+    ~TPlayerForm() override;
+
+    /// Object name followed by the type title, no separator.
+    QString MediaKey() const override { return m_mediaKey; }
+    /// The object name: base of saved copies' names and of save dialogs'.
+    QString MediaName() const { return m_mediaName; }
+
+    void bringToFront() override;
+    void show() override { QMainWindow::show(); }
+    bool isHidden() const override { return QMainWindow::isHidden(); }
+    QRect frameGeometry() const override { return QMainWindow::frameGeometry(); }
+    void move(const QPoint &topLeft) override { QMainWindow::move(topLeft); }
+    void setOwnTaskbarEntryOnTop() override;
+
+    /// The outer size as the window will have it once framed; before the
+    /// window manager has framed it, the client size.
+    QSize outerSize() const { return QMainWindow::frameGeometry().size(); }
+
+protected:
+    /// "Файл" with "Выход" (Ctrl+X), which closes the window.
+    QMenu *addFileMenu();
+    /// "Сохранение" with "Сохранить в личную папку" (Ctrl+S) and
+    /// "Сохранить в ..." (Ctrl+Alt+S); the actions are returned.
+    QMenu *addSaveMenu(QAction **savePersonal, QAction **saveOther);
+    /// "Печать" as an entry of the menu bar itself.
+    QAction *addPrintEntry();
+
+    /// Writes the companion into the personal folder, then tells how it went.
+    void saveToPersonalFolder(const QString &dir, const QString &fileName, const QString &targetName,
+                              const QString &personalFolder, const QString &ext);
+    /// Asks for a target with the save dialog, writes the companion there and
+    /// tells how it went; a cancelled dialog does nothing.
+    void saveElsewhere(const QString &dir, const QString &fileName, const QString &ext,
+                       const SaveDialogSpec &dialog);
+    /// True when a printer is installed; otherwise shows the no-printer
+    /// message (a warning, or an error when `asError`) and returns false.
+    bool checkPrinter(bool asError = false);
+    /// Prints `picture` scaled to fit the page, centred, on the print
+    /// target. Returns false when nothing was printed.
+    bool printPicture(const QImage &picture);
+
+    const ViewerServices &services() const { return m_services; }
+    Messenger &messenger() const { return *m_services.messenger; }
+
+    /// Marks a handler as running while it lives.
+    class Busy
+    {
+    public:
+        explicit Busy(TPlayerForm &form);
+        ~Busy();
+        Busy(const Busy &) = delete;
+        Busy &operator=(const Busy &) = delete;
+
+    private:
+        TPlayerForm &m_form;
+    };
+
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    ViewerServices m_services;
+    QString m_mediaKey;
+    QString m_mediaName;
+    int m_busy = 0;
+    bool m_closePending = false;
+};
+
+/// Places `window` in the middle of its screen's work area (see
+/// CentredOnWorkArea()).
+void CentreOnWorkArea(QWidget &window);
+
+} // namespace velorix
