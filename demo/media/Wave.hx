@@ -1,6 +1,7 @@
 import flash.Lib;
 import flash.display.Shape;
 import flash.events.Event;
+import flash.text.TextField;
 import kit.HostBridge;
 import kit.Look;
 
@@ -20,6 +21,7 @@ class Wave {
 	static inline var MARKED = 12; // the particle drawn in red
 
 	static var scene:Shape;
+	static var lambda:TextField;
 
 	static function main() {
 		var root = Lib.current;
@@ -38,6 +40,8 @@ class Wave {
 
 		scene = new Shape();
 		root.addChild(scene);
+		lambda = Look.label("λ", 18, Look.ACCENT, true);
+		root.addChild(lambda);
 
 		var text = Look.paragraph("Волна бежит вправо, а каждая частица шнура лишь колеблется вверх и вниз, "
 			+ "поперёк направления распространения. Красная частица не уходит со своего места. "
@@ -63,7 +67,8 @@ class Wave {
 		g.lineStyle(1, 0xA9BCD0);
 		g.moveTo(LEFT - 10, AXIS_Y);
 		g.lineTo(right + 10, AXIS_Y);
-		var crest = LEFT + ((t / PERIOD) * WAVELENGTH + WAVELENGTH / 4) % WAVELENGTH;
+		// A crest is where the phase is a quarter period ahead.
+		var crest = LEFT + ((t / PERIOD) * WAVELENGTH + 3 * WAVELENGTH / 4) % WAVELENGTH;
 		var markY = AXIS_Y - AMPLITUDE - 26;
 		g.lineStyle(1, Look.ACCENT);
 		g.moveTo(crest, markY);
@@ -72,6 +77,8 @@ class Wave {
 		g.lineTo(crest, markY + 6);
 		g.moveTo(crest + WAVELENGTH, markY - 6);
 		g.lineTo(crest + WAVELENGTH, markY + 6);
+		lambda.x = crest + WAVELENGTH / 2 - lambda.width / 2;
+		lambda.y = markY - lambda.height - 2;
 
 		// The cord through the particles.
 		g.lineStyle(2, 0x7D8EA0);

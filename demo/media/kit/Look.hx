@@ -23,6 +23,7 @@ class Look {
 	public static inline var WARM = 0xC0392B;
 	public static inline var LINE = 0xDCE3EB;
 	public static inline var ROW_ALT = 0xF6F8FB;
+	public static inline var SECTION = 0xE3EEF9;
 
 	public static function format(size:Int, color:Int, bold:Bool = false, ?align:TextFormatAlign):TextFormat {
 		var f = new TextFormat(FONT, size, color, bold);

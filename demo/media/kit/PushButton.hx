@@ -50,8 +50,8 @@ class PushButton extends Sprite {
 	}
 
 	public function setText(text:String):Void {
+		// The caption keeps its centre: it was laid out over the full width.
 		caption.text = text;
-		caption.x = 0;
 		caption.y = Math.round((h - caption.height) / 2);
 	}
 

@@ -14,13 +14,24 @@ class Table extends Sprite {
 		graphics.beginFill(0xFFFFFF);
 		graphics.drawRoundRect(0, 0, width, height, 10, 10);
 		graphics.endFill();
+		// One shape per fill: overlapping shapes in one fill cancel out.
 		graphics.beginFill(Look.HEADER);
 		graphics.drawRoundRect(0, 0, width, rowHeight, 10, 10);
+		graphics.endFill();
+		graphics.beginFill(Look.HEADER);
 		graphics.drawRect(0, rowHeight / 2, width, rowHeight / 2);
 		graphics.endFill();
+		var stripe = 0;
 		for (r in 0...rows.length) {
-			if (r % 2 == 1) {
-				graphics.beginFill(Look.ROW_ALT);
+			var fill = -1;
+			if (isSection(rows[r])) {
+				fill = Look.SECTION;
+				stripe = 0;
+			} else if (stripe++ % 2 == 1) {
+				fill = Look.ROW_ALT;
+			}
+			if (fill >= 0) {
+				graphics.beginFill(fill);
 				graphics.drawRect(0, rowHeight * (r + 1), width, rowHeight);
 				graphics.endFill();
 			}
@@ -29,7 +40,8 @@ class Table extends Sprite {
 		graphics.drawRoundRect(0, 0, width, height, 10, 10);
 		cells(columns, header, 0, rowHeight, 0xFFFFFF, true);
 		for (r in 0...rows.length)
-			cells(columns, rows[r], rowHeight * (r + 1), rowHeight, Look.INK, isSection(rows[r]));
+			cells(columns, rows[r], rowHeight * (r + 1), rowHeight, isSection(rows[r]) ? Look.HEADER : Look.INK,
+				isSection(rows[r]));
 	}
 
 	/** A row whose only text is in its first cell heads a section. */
