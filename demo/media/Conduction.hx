@@ -103,32 +103,37 @@ class Conduction {
 
 	/**
 		The back of the folder with its tab, then the front cover a little
-		lower. The window's outline is a few pixels larger everywhere, so no
-		drawn edge is cut off.
+		lower. Both follow the window's outline a pixel or two inside it: the
+		right edge steps out below the narrower upper part, the lower corners
+		are rounded.
 	**/
 	static function drawFolder(g:Graphics):Void {
 		g.lineStyle(1, EDGE);
 		g.beginFill(BACK);
-		g.moveTo(0, 2);
-		g.lineTo(190, 2);
-		g.curveTo(196, 2, 198, TAB_HEIGHT);
-		g.lineTo(788, TAB_HEIGHT);
-		g.curveTo(792, TAB_HEIGHT, 792, TAB_HEIGHT + 4);
-		g.lineTo(792, HEIGHT - 24);
-		g.curveTo(792, HEIGHT - 2, 770, HEIGHT - 2);
-		g.lineTo(24, HEIGHT - 2);
-		g.curveTo(1, HEIGHT - 2, 1, HEIGHT - 24);
-		g.lineTo(1, 2);
+		g.moveTo(1, 1);
+		g.lineTo(190, 1);
+		g.curveTo(196, 1, 198, TAB_HEIGHT + 1);
+		g.lineTo(788, TAB_HEIGHT + 1);
+		g.curveTo(792, TAB_HEIGHT + 1, 792, TAB_HEIGHT + 5);
+		lowerOutline(g);
+		g.lineTo(1, 1);
 		g.endFill();
 
 		g.beginFill(FRONT);
 		g.moveTo(1, 46);
 		g.lineTo(792, 40);
-		g.lineTo(792, HEIGHT - 24);
-		g.curveTo(792, HEIGHT - 2, 770, HEIGHT - 2);
-		g.lineTo(24, HEIGHT - 2);
-		g.curveTo(1, HEIGHT - 2, 1, HEIGHT - 24);
+		lowerOutline(g);
 		g.lineTo(1, 46);
 		g.endFill();
+	}
+
+	/** From the upper right edge down, round the bottom, up to (1, HEIGHT - 28). */
+	static function lowerOutline(g:Graphics):Void {
+		g.lineTo(792, 50);
+		g.lineTo(799, 56);
+		g.lineTo(799, HEIGHT - 28);
+		g.curveTo(799, HEIGHT - 2, 773, HEIGHT - 2);
+		g.lineTo(27, HEIGHT - 2);
+		g.curveTo(1, HEIGHT - 2, 1, HEIGHT - 28);
 	}
 }

@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QImage>
 #include <QTest>
 #include <QTimer>
 #include <QWebEngineNewWindowRequest>
@@ -191,6 +192,60 @@ TEST_F(DemoMediaEngine, ButtonsSendTheirViewersCommands)
             EXPECT_TRUE(commands.isEmpty());
         }
     }
+}
+
+TEST_F(DemoMediaEngine, FolderFigureLeavesTheCutAwayPartsOfItsWindowEmpty)
+{
+    // The parts of the 800 × 563 figure window its outline cuts away: for
+    // rows first..last, x from `from` up to, not including, `to`.
+    const struct {
+        int first, last, from, to;
+    } cutAway[] = {
+        {0, 0, 202, 800}, {1, 1, 204, 800}, {2, 2, 205, 800}, {3, 4, 206, 800}, {5, 8, 207, 800},
+        {9, 9, 208, 800}, {10, 10, 209, 800}, {11, 11, 210, 800}, {12, 12, 211, 800},
+        {13, 13, 794, 800}, {14, 22, 795, 800}, {23, 23, 796, 800}, {24, 48, 795, 800}, {49, 49, 796, 800},
+        {50, 50, 797, 799}, {546, 549, 0, 1}, {550, 551, 0, 2}, {552, 553, 0, 3}, {552, 553, 799, 800},
+        {554, 554, 0, 4}, {554, 554, 799, 800}, {555, 555, 0, 5}, {555, 555, 798, 800},
+        {556, 556, 0, 7}, {556, 556, 798, 800}, {557, 557, 0, 8}, {557, 557, 797, 800},
+        {558, 558, 0, 11}, {558, 558, 796, 800}, {559, 559, 0, 12}, {559, 559, 795, 800},
+        {560, 560, 0, 12}, {560, 560, 794, 800}, {561, 561, 0, 13}, {561, 561, 792, 800},
+        {562, 562, 0, 15}, {562, 562, 790, 800},
+    };
+    const auto control = load(QStringLiteral("vocab/conduction.dfg"));
+    ASSERT_TRUE(control);
+    control->show();
+    bool ok = false;
+    control->GetVariable(QStringLiteral("Stage_width"), &ok); // waits until the movie runs
+    QImage picture;
+    // The background of the stage: nothing is drawn where the outline cuts.
+    const QColor background(0x4A, 0x35, 0x18);
+    const auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) <= 8 && std::abs(a.green() - b.green()) <= 8
+            && std::abs(a.blue() - b.blue()) <= 8;
+    };
+    // Wait until the movie has drawn its first frame: the folder's inside is
+    // not the background.
+    ASSERT_TRUE(waitUntil([&] {
+        picture = control->grab().toImage();
+        return picture.size() == QSize(800, 563) && !near(picture.pixelColor(400, 300), background);
+    }));
+    int drawnOn = 0;
+    QString first;
+    for (const auto &run : cutAway) {
+        for (int y = run.first; y <= run.last; ++y) {
+            for (int x = run.from; x < run.to; ++x) {
+                if (!near(picture.pixelColor(x, y), background)) {
+                    if (first.isEmpty())
+                        first = QStringLiteral("(%1, %2) %3").arg(x).arg(y).arg(picture.pixelColor(x, y).name());
+                    ++drawnOn;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(drawnOn, 0) << "first at " << first.toStdString();
+    // The folder does reach the edges the outline keeps.
+    for (const QPoint p : {QPoint(100, 5), QPoint(790, 300), QPoint(400, 560), QPoint(3, 300)})
+        EXPECT_FALSE(near(picture.pixelColor(p), background)) << p.x() << "," << p.y();
 }
 
 } // namespace
