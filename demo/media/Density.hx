@@ -57,6 +57,8 @@ class Density {
 		var buttons = [
 			new PushButton("В личную папку", 170, 34, function() host.send("save_personal")),
 			new PushButton("Сохранить как…", 170, 34, function() host.send("save_other")),
+			// The engine has no working PrintJob: the host prints what the movie
+			// shows when it navigates to the print address (HostBridge.printPage).
 			new PushButton("Печать", 170, 34, host.printPage),
 			new PushButton("Маятник ›", 170, 34, function() host.send("open_file", "pendulum.dfg animation Маятник"),
 				0x2E8B47, 0x226B36),

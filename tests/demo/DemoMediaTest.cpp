@@ -11,8 +11,10 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -287,6 +289,51 @@ TEST(CompanionDocument, BuiltDocumentsAreMadeFromTheirTexts)
         EXPECT_EQ(readFile(kData + QLatin1Char('/') + QLatin1String(c.stored)),
                   velorix::demo::companionRtf(QString::fromUtf8(text)))
             << c.stored;
+    }
+}
+
+TEST(DemoMediaTool, StoresMoviesPlainOrScrambledAndRefusesAnythingElse)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString movie = kMovies + QStringLiteral("/Wave.swf");
+    const QByteArray movieBytes = readFile(movie);
+    QByteArray scrambled = movieBytes;
+    for (char &byte : scrambled)
+        byte = char(byte ^ 0xA5);
+    const QString notAMovie = dir.filePath(QStringLiteral("note.txt"));
+    {
+        QFile file(notAMovie);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("# Заголовок\n");
+    }
+
+    const struct {
+        QStringList args;
+        int exitCode;
+        QByteArray output; // null: no output file
+    } cases[] = {
+        {{"plain", movie}, 0, movieBytes},
+        {{"scramble", movie}, 0, scrambled},
+        {{"document", notAMovie}, 0, velorix::demo::companionRtf(QStringLiteral("# Заголовок\n"))},
+        {{"plain", notAMovie}, 1, QByteArray()},
+        {{"scramble", notAMovie}, 1, QByteArray()},
+        {{"scramble", dir.filePath(QStringLiteral("missing.swf"))}, 1, QByteArray()},
+        {{"copy", movie}, 2, QByteArray()},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        const QString output = dir.filePath(QStringLiteral("out%1").arg(n++));
+        QProcess tool;
+        tool.start(QStringLiteral(VELORIX_DEMO_MEDIA_TOOL), QStringList(c.args) << output);
+        ASSERT_TRUE(tool.waitForFinished(30000));
+        EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(tool.exitCode(), c.exitCode) << tool.readAllStandardError().toStdString();
+        EXPECT_EQ(QFile::exists(output), !c.output.isNull());
+        if (!c.output.isNull()) {
+            EXPECT_EQ(readFile(output), c.output);
+        }
     }
 }
 
