@@ -40,6 +40,21 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs = EngineWaitMs)
     return true;
 }
 
+// Waits until the movie in `control` takes the host's calls: a variable set
+// through its "SetVariable" callback reads back through "GetVariable". A
+// busy machine may start the movie's first frame late, and a read before
+// then says nothing about what the movie answers.
+bool takesCalls(TFlashPlayerControl &control)
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        control.SetVariable(QStringLiteral("probe"), QStringLiteral("1"));
+        bool ok = false;
+        if (control.GetVariable(QStringLiteral("probe"), &ok) == QLatin1String("1") && ok)
+            return true;
+    }
+    return false;
+}
+
 class DemoMediaEngine : public ::testing::Test
 {
 protected:
@@ -83,6 +98,7 @@ TEST_F(DemoMediaEngine, MoviesAnswerTheStageSizeTheirViewerAsksFor)
         SCOPED_TRACE(c.entry);
         const auto control = load(QLatin1String(c.entry));
         ASSERT_TRUE(control);
+        ASSERT_TRUE(takesCalls(*control));
         const struct {
             const char *name;
             const char *value;
@@ -125,6 +141,7 @@ TEST_F(DemoMediaEngine, PrintableMoviesPrintOnPrintModeOnceAndResetIt)
         const auto control = load(QLatin1String(entry));
         ASSERT_TRUE(control);
         control->show();
+        ASSERT_TRUE(takesCalls(*control));
         bool ok = false;
         EXPECT_TRUE(control->GetVariable(QStringLiteral("print_mode"), &ok).isEmpty());
         EXPECT_FALSE(ok);
@@ -175,8 +192,7 @@ TEST_F(DemoMediaEngine, ButtonsSendTheirViewersCommands)
             QObject::connect(control.get(), &TFlashPlayerControl::OnFSCommand, control.get(),
                              [&](const QString &command, const QString &args) { commands.append({command, args}); });
             control->show();
-            bool ok = false;
-            control->GetVariable(QStringLiteral("Stage_width"), &ok); // waits until the movie runs
+            ASSERT_TRUE(takesCalls(*control));
         }
         auto *view = control->findChild<QWebEngineView *>();
         ASSERT_TRUE(view && view->focusProxy());
@@ -214,8 +230,7 @@ TEST_F(DemoMediaEngine, FolderFigureLeavesTheCutAwayPartsOfItsWindowEmpty)
     const auto control = load(QStringLiteral("vocab/conduction.dfg"));
     ASSERT_TRUE(control);
     control->show();
-    bool ok = false;
-    control->GetVariable(QStringLiteral("Stage_width"), &ok); // waits until the movie runs
+    ASSERT_TRUE(takesCalls(*control));
     QImage picture;
     // The background of the stage: nothing is drawn where the outline cuts.
     const QColor background(0x4A, 0x35, 0x18);
