@@ -11,7 +11,7 @@ scripts/install-deps.sh
 
 build_dir=${BUILD_DIR:-build}
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build_dir" -j"$(nproc)" --target velorix velorix-db velorix_demo_shell
+cmake --build "$build_dir" -j"$(nproc)" --target velorix velorix-db velorix_demo_shell velorix_demo_media
 build=$(cd "$build_dir" && pwd)
 
 demo_dir=${DEMO_DIR:-$build/demo-install}

@@ -1,0 +1,88 @@
+// velorix-demo-media: the build step that turns the demo course's compiled
+// movies and document texts into media files as a course stores them.
+
+#include "CompanionDocument.h"
+
+#include <uDecryptor.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSaveFile>
+#include <QTextStream>
+
+namespace {
+
+enum ExitCode { Ok = 0, Failure = 1, Usage = 2 };
+
+const char kHelp[] =
+    "Usage: velorix-demo-media COMMAND INPUT OUTPUT\n"
+    "\n"
+    "Commands:\n"
+    "  plain MOVIE OUTPUT      copy a Flash movie as it is\n"
+    "  scramble MOVIE OUTPUT   store a Flash movie scrambled with the default key\n"
+    "  document TEXT OUTPUT    write a companion document (RTF) from its UTF-8 source text\n"
+    "\n"
+    "MOVIE must be a sound Flash movie. A scrambled copy is checked to be no\n"
+    "movie as stored and the movie itself once deciphered.\n";
+
+int fail(const QString &message)
+{
+    QTextStream(stderr) << "velorix-demo-media: " << message << '\n';
+    return Failure;
+}
+
+bool readAll(const QString &path, QByteArray *data)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    *data = file.readAll();
+    return file.error() == QFile::NoError;
+}
+
+bool writeAll(const QString &path, const QByteArray &data)
+{
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() != 3 || !QStringList({"plain", "scramble", "document"}).contains(args.at(0))) {
+        QTextStream(stderr) << kHelp;
+        return Usage;
+    }
+    const QString &command = args.at(0);
+    const QString &input = args.at(1);
+    const QString &output = args.at(2);
+
+    QByteArray data;
+    if (!readAll(input, &data))
+        return fail(QStringLiteral("cannot read %1").arg(input));
+
+    if (command == QLatin1String("document")) {
+        data = velorix::demo::companionRtf(QString::fromUtf8(data));
+    } else {
+        if (!TDecryptor::IsSwf(data))
+            return fail(QStringLiteral("%1 is not a Flash movie").arg(input));
+        if (command == QLatin1String("scramble")) {
+            QByteArray scrambled = data;
+            TDecryptor::Decipher(scrambled, QByteArray());
+            // The host takes a file that is a movie as stored for a plain one.
+            if (TDecryptor::IsSwf(scrambled))
+                return fail(QStringLiteral("%1 scrambled still reads as a movie").arg(input));
+            QByteArray back = scrambled;
+            TDecryptor::Decipher(back, QByteArray());
+            if (back != data)
+                return fail(QStringLiteral("%1 does not decipher back to the movie").arg(input));
+            data = scrambled;
+        }
+    }
+    if (!writeAll(output, data))
+        return fail(QStringLiteral("cannot write %1").arg(output));
+    return Ok;
+}
