@@ -91,8 +91,7 @@ TMainForm::TMainForm(const SharedState &state, Messenger &messenger,
 TMainForm::~TMainForm()
 {
     // The viewers go while the player set that lists them is still here.
-    const auto viewers = findChildren<TPlayerForm *>(QString(), Qt::FindDirectChildrenOnly);
-    qDeleteAll(viewers);
+    qDeleteAll(TPlayerForm::viewersOf(this));
 }
 
 void TMainForm::FormCreate(ShellCommandServices services)

@@ -4,6 +4,7 @@
 #include <Messenger.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -77,13 +78,32 @@ ViewerServices ViewerServices::system(const QString &appDir, Messenger &messenge
 
 TPlayerForm::TPlayerForm(QWidget *owner, const ViewerServices &services, const QString &objectName,
                          const QString &typeTitle)
-    : QMainWindow(owner, Qt::Window)
+    : QMainWindow(nullptr, Qt::Window)
+    , m_owner(owner)
     , m_services(services)
     , m_mediaKey(objectName + typeTitle)
     , m_mediaName(objectName)
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    // The shell's closing alone ends the program.
+    setAttribute(Qt::WA_QuitOnClose, false);
     setWindowTitle(typeTitle);
+    // A window of its own, not a child window of the shell: a web view in a
+    // child window of a window that already shows one is never composed
+    // onto the screen. It still goes when its owner goes.
+    if (owner)
+        connect(owner, &QObject::destroyed, this, [this] { delete this; });
+}
+
+QList<TPlayerForm *> TPlayerForm::viewersOf(const QWidget *owner)
+{
+    QList<TPlayerForm *> viewers;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        auto *viewer = qobject_cast<TPlayerForm *>(window);
+        if (viewer && viewer->m_owner == owner)
+            viewers << viewer;
+    }
+    return viewers;
 }
 
 TPlayerForm::~TPlayerForm()

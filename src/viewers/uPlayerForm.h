@@ -6,6 +6,7 @@
 #include <uPlayerSet.h>
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 
 class QAction;
@@ -15,7 +16,7 @@ class QMenu;
 namespace velorix {
 
 /// A viewer window: one media object on top of the shell window, found again
-/// by its MediaKey. It frees itself when closed. A close asked for while one
+/// by its MediaKey. It frees itself when closed, and goes when its owner goes. A close asked for while one
 /// of its handlers runs (a movie command waiting on a message box, say) is
 /// carried out once the handler has returned, so no handler ever runs on a
 /// freed window.
@@ -27,6 +28,11 @@ public:
     TPlayerForm(QWidget *owner, const ViewerServices &services, const QString &objectName,
                 const QString &typeTitle);
     ~TPlayerForm() override;
+
+    /// The viewers `owner` has, shown or not.
+    static QList<TPlayerForm *> viewersOf(const QWidget *owner);
+    /// The window that owns this one (the shell window); it goes with it.
+    QWidget *owner() const { return m_owner; }
 
     /// Object name followed by the type title, no separator.
     QString MediaKey() const override { return m_mediaKey; }
@@ -86,6 +92,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    QPointer<QWidget> m_owner;
     ViewerServices m_services;
     QString m_mediaKey;
     QString m_mediaName;

@@ -14,11 +14,13 @@
 
 #include <DesktopShortcutFiles.h>
 #include <FlashPlayerControl.h>
+#include <uPlayerForm.h>
 #include <SwfMovies.h>
 
 #include <QApplication>
 #include <QColor>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QImage>
 #include <QScreen>
@@ -32,6 +34,8 @@
 #include <xcb/xcb.h>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace velorix;
 
@@ -354,6 +358,70 @@ TEST_F(ShellWindowTest, ScreenshotOfTheDemoCourse)
         for (int x = inside.left(); x < inside.right(); x += 7)
             colours.insert(shot.pixel(x, y));
     EXPECT_GT(colours.size(), 20) << "the course shell shows almost nothing";
+}
+
+// Copies the folder `from` with everything below it to `to`.
+bool copyTree(const QString &from, const QString &to)
+{
+    QDir source(from);
+    if (!source.exists() || !QDir().mkpath(to))
+        return false;
+    for (const QFileInfo &entry : source.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString target = to + QLatin1Char('/') + entry.fileName();
+        if (entry.isDir() ? !copyTree(entry.filePath(), target) : !QFile::copy(entry.filePath(), target))
+            return false;
+    }
+    return true;
+}
+
+TEST_F(ShellWindowTest, ScreenshotOfTheDemoCourseWithThreeViewers)
+{
+    QFile demo(QStringLiteral(VELORIX_DEMO_SHELL_SWF));
+    ASSERT_TRUE(demo.open(QIODevice::ReadOnly)) << "demo course shell not built: " << VELORIX_DEMO_SHELL_SWF;
+    ASSERT_TRUE(copyTree(QStringLiteral(VELORIX_DEMO_DATA), install.filePath(QStringLiteral("data"))))
+        << "demo media not built: " << VELORIX_DEMO_DATA;
+    createWindow(demo.readAll(), {QStringLiteral("askLogin")});
+    showWindow();
+    ASSERT_TRUE(waitForCommands(1)) << "the demo course shell did not start";
+
+    // Opened as the shell's media list opens them.
+    for (const char *args : {"density.dfg table Плотность", "wave.dfg video Волна",
+                             "conduction.dfg vocab Теплопроводность"})
+        form->ShPlayerFSCommand(QStringLiteral("open_file"), QString::fromUtf8(args));
+    QList<TPlayerForm *> viewers;
+    ASSERT_TRUE(waitFor([&] {
+        viewers = TPlayerForm::viewersOf(form.get());
+        return viewers.size() == 3 && std::all_of(viewers.begin(), viewers.end(), [](TPlayerForm *v) {
+                   return v->isVisible();
+               });
+    })) << "three viewers did not open; messages: " << messenger.messages().size();
+    EXPECT_TRUE(messenger.messages().isEmpty());
+    // Each viewer shows its drawn movie, not an empty page; movies draw a
+    // few frames after they start.
+    const auto colourCount = [](const QImage &shot, const QRect &area) {
+        QSet<QRgb> colours;
+        const QRect inside = area.intersected(shot.rect());
+        for (int y = inside.top(); y < inside.bottom(); y += 5)
+            for (int x = inside.left(); x < inside.right(); x += 5)
+                colours.insert(shot.pixel(x, y));
+        return colours.size();
+    };
+    QImage shot;
+    const bool drawn = waitFor([&] {
+        shot = form->screen()->grabWindow(0).toImage();
+        return std::all_of(viewers.begin(), viewers.end(),
+                           [&](TPlayerForm *v) { return colourCount(shot, v->geometry()) > 8; });
+    });
+    ASSERT_FALSE(shot.isNull());
+    ASSERT_TRUE(shot.save(QStringLiteral(VELORIX_VIEWERS_SCREENSHOT_PATH))) << VELORIX_VIEWERS_SCREENSHOT_PATH;
+    EXPECT_TRUE(drawn) << "a viewer shows almost nothing";
+
+    QStringList keys;
+    for (TPlayerForm *viewer : viewers)
+        keys << viewer->MediaKey();
+    keys.sort();
+    EXPECT_EQ(keys, QStringList({QString::fromUtf8("ВолнаВидео"), QString::fromUtf8("ПлотностьТаблица"),
+                                 QString::fromUtf8("ТеплопроводностьСловарь")}));
 }
 
 int main(int argc, char *argv[])

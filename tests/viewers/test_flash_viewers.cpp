@@ -145,7 +145,7 @@ protected:
 
     void TearDown() override
     {
-        qDeleteAll(owner.findChildren<TPlayerForm *>(QString(), Qt::FindDirectChildrenOnly));
+        qDeleteAll(TPlayerForm::viewersOf(&owner));
     }
 
     void put(const QString &relative, const QByteArray &bytes)
@@ -169,10 +169,29 @@ protected:
     template<typename Form>
     Form *form(const QString &key) const
     {
-        for (Form *found : owner.findChildren<Form *>(QString(), Qt::FindDirectChildrenOnly))
-            if (found->MediaKey() == key)
-                return found;
+        for (TPlayerForm *viewer : TPlayerForm::viewersOf(&owner))
+            if (auto *found = qobject_cast<Form *>(viewer))
+                if (found->MediaKey() == key)
+                    return found;
         return nullptr;
+    }
+
+    template<typename Form>
+    QList<Form *> viewersOfKind() const
+    {
+        QList<Form *> forms;
+        for (TPlayerForm *viewer : TPlayerForm::viewersOf(&owner))
+            if (auto *found = qobject_cast<Form *>(viewer))
+                forms << found;
+        return forms;
+    }
+
+    // The one viewer of that kind, or null.
+    template<typename Form>
+    Form *only() const
+    {
+        const QList<Form *> forms = viewersOfKind<Form>();
+        return forms.size() == 1 ? forms.first() : nullptr;
     }
 
     bool waitForMessage(const QString &text)
@@ -213,7 +232,7 @@ TEST_P(FlashDocumentSize, ComesFromTheStageVariablesOnlyWhenNotFixed)
     const SizeCase &c = GetParam();
     put(QStringLiteral("data/%1/m.swf").arg(QLatin1String(c.type)), variablesMovie(c.variables));
     ASSERT_EQ(open("m.swf", c.type, "M"), PlayerSet::Opened);
-    auto *viewer = owner.findChild<TSwfForm *>();
+    auto *viewer = only<TSwfForm>();
     ASSERT_NE(viewer, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer));
     EXPECT_EQ(viewer->ShPlayer->size(), c.client);
@@ -252,7 +271,7 @@ TEST_F(FlashViewers, MenusFollowTheTypeAndTheCompanion)
         if (c.companion)
             put(QStringLiteral("data/%1/%2.doc").arg(QLatin1String(c.type), name), "doc");
         ASSERT_EQ(open(name + ".dfg", c.type, name), PlayerSet::Opened);
-        const auto forms = owner.findChildren<TSwfForm *>();
+        const auto forms = viewersOfKind<TSwfForm>();
         TSwfForm *viewer = nullptr;
         for (TSwfForm *f : forms)
             if (f->MediaName() == name)
@@ -278,7 +297,7 @@ TEST_F(FlashViewers, TheMovieSavesUnderTheObjectNameAndTheMenuWithTheTitle)
     ASSERT_TRUE(waitForMessage(QString::fromUtf8("Файл успешно скопирован в Вашу личную директорию.")));
     EXPECT_EQ(read(folder + QString::fromUtf8("Маятник.doc")), "companion");
 
-    auto *viewer = owner.findChild<TSwfForm *>();
+    auto *viewer = only<TSwfForm>();
     ASSERT_NE(viewer, nullptr);
     viewer->findChild<QAction *>("mnuSavePersonal")->trigger();
     EXPECT_EQ(read(folder + QString::fromUtf8("Таблица_Маятник.doc")), "companion");
@@ -335,7 +354,7 @@ TEST_F(FlashViewers, TheMovieOpensFurtherObjects)
             EXPECT_TRUE(waitForMessage(QString::fromUtf8(c.message))) << c.args;
         }
         // Each case on its own: every engine page costs a share of the machine.
-        qDeleteAll(owner.findChildren<TPlayerForm *>(QString(), Qt::FindDirectChildrenOnly));
+        qDeleteAll(TPlayerForm::viewersOf(&owner));
     }
 }
 
@@ -345,8 +364,8 @@ TEST_F(FlashViewers, EveryExternalCallIsAnsweredTrue)
     put("data/vocab/call.swf", SwfMovies::externalCallMovie("other", ""));
     ASSERT_EQ(open("call.swf", "animation", "A"), PlayerSet::Opened);
     ASSERT_EQ(open("call.swf", "vocab", "B"), PlayerSet::Opened);
-    auto *document = owner.findChild<TSwfForm *>();
-    auto *figure = owner.findChild<TFigureSwfForm *>();
+    auto *document = only<TSwfForm>();
+    auto *figure = only<TFigureSwfForm>();
     ASSERT_TRUE(document && figure);
     CommandLog documentLog(document->ShPlayer);
     CommandLog figureLog(figure->player());
@@ -383,7 +402,7 @@ TEST_F(FlashViewers, ClosingFreesTheWindowAlsoWhenAskedDuringAHandler)
     put("data/table/r.swf", variablesMovie({}));
     put("data/table/r.doc", "d");
     ASSERT_EQ(open("r.swf", "table", "R"), PlayerSet::Opened);
-    QPointer<TSwfForm> viewer = owner.findChild<TSwfForm *>();
+    QPointer<TSwfForm> viewer = only<TSwfForm>();
     ASSERT_TRUE(viewer);
 
     // The close arrives while the save's message is up.
@@ -401,7 +420,7 @@ TEST_F(FlashViewers, ClosingFreesTheWindowAlsoWhenAskedDuringAHandler)
 
     // Opened again: a new window, centred again.
     ASSERT_EQ(open("r.swf", "table", "R"), PlayerSet::Opened);
-    viewer = owner.findChild<TSwfForm *>();
+    viewer = only<TSwfForm>();
     ASSERT_TRUE(viewer);
     // From the event loop, as a click would come.
     QTimer::singleShot(0, viewer->findChild<QAction *>("mnuExit"), &QAction::trigger);
@@ -419,7 +438,7 @@ TEST_F(FlashViewers, TheFigureIsAShapedWindowThatTheMovieClosesPrintsAndSaves)
     put("data/vocab/term.dfg", SwfMovies::fsCommandMovie("save_file", QString()));
     put("data/vocab/term.doc", "figure doc");
     ASSERT_EQ(open("term.dfg", "vocab", QString::fromUtf8("Масса")), PlayerSet::Opened);
-    QPointer<TFigureSwfForm> figure = owner.findChild<TFigureSwfForm *>();
+    QPointer<TFigureSwfForm> figure = only<TFigureSwfForm>();
     ASSERT_TRUE(figure);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(figure));
     EXPECT_EQ(figure->size(), QSize(800, 563));
@@ -450,7 +469,7 @@ TEST_F(FlashViewers, DraggingTheFigureKeepsTheGrabPointUnderThePointer)
 {
     put("data/vocab/term.dfg", variablesMovie({}));
     ASSERT_EQ(open("term.dfg", "vocab", QString::fromUtf8("Масса")), PlayerSet::Opened);
-    auto *figure = owner.findChild<TFigureSwfForm *>();
+    auto *figure = only<TFigureSwfForm>();
     ASSERT_NE(figure, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(figure));
     auto *view = figure->player()->findChild<QWebEngineView *>();
