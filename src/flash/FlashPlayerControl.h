@@ -2,6 +2,7 @@
 
 #include "engine/EngineCode.h"
 
+#include <QImage>
 #include <QJsonObject>
 #include <QList>
 #include <QPair>
@@ -58,6 +59,16 @@ public:
 
     /// True when engine code was loaded when the control was created.
     bool hasEngine() const;
+
+    /// Keeps one started engine page ready in the background for the next
+    /// control (of any kind) that starts its page, so that it only loads its
+    /// movie: the spare is started once a control's page is ready, with that
+    /// control's settings, and refilled after each taking. It plays nothing
+    /// while it waits. Off by default; switching it off frees the spare, as
+    /// the application's quitting does. Call from the GUI thread.
+    static void keepSparePage(bool on);
+    /// True while a spare page is kept and its player has started.
+    static bool isSparePageReady();
 
     /// Starts the engine page now (engine scripts, WASM compiled, player
     /// created) so that a later load only loads the movie: the first movie
@@ -165,6 +176,10 @@ public:
     /// The engine settings the next load takes from the properties above.
     QJsonObject engineConfig() const;
 
+    /// The player's current picture, as the control shows it; a null image
+    /// when the control is not shown or has no engine.
+    QImage grabPicture() const;
+
 signals:
     /// One per fscommand of the movie.
     void OnFSCommand(const QString &command, const QString &args);
@@ -177,6 +192,12 @@ signals:
     void engineReady();
     /// The engine page could not start its player.
     void engineFailed(const QString &reason);
+    /// The movie asked to be printed (AVM1 print() or printAsBitmap(), or a
+    /// navigation to a "print:" address); `asBitmap` for printAsBitmap. The
+    /// engine itself prints nothing and the movie goes on running untouched.
+    /// Delivered after the movie's event has returned, in order with the
+    /// fscommands.
+    void OnPrintRequest(bool asBitmap);
 
 protected:
     /// Left-button press over the movie, in the control's coordinates. The

@@ -39,11 +39,36 @@
     return response;
   }
 
+  // A movie asks to be printed with a get-URL to a "print:" or
+  // "printasbitmap:" address (AVM1 print()/printAsBitmap()). The engine
+  // (0.6.0) prints nothing: with a level target ("_level0") it fetches that
+  // address to load it into the level, and when the fetch fails it unloads
+  // the level, the running movie with it. The host prints instead; the fetch
+  // never settles, so the level keeps its movie and nothing else happens.
+  // Other targets ("_root", "_blank", AVM2's navigateToURL) navigate, which
+  // the host's page catches. A target naming a clip below a level
+  // ("_level0.clip") is dropped by the engine before it reaches the page.
+  const printRequest = (href) => {
+    const match = /^\s*(print|printasbitmap):/i.exec(href);
+    return match ? { asBitmap: match[1].toLowerCase() === 'printasbitmap' } : null;
+  };
+  window.velorixPrintRequests = {
+    match: printRequest,
+    // Set by the host's script once the host listens: (asBitmap) => void.
+    report: null,
+  };
+
   // Qt 6.4 pages cannot fetch() a custom scheme, but XMLHttpRequest can read
   // it: the engine fetches its WASM and the movie through this.
   const nativeFetch = window.fetch.bind(window);
   window.fetch = function (input, init) {
     const href = (input instanceof Request) ? input.url : String(input);
+    const print = printRequest(href);
+    if (print) {
+      const report = window.velorixPrintRequests.report;
+      if (report) report(print.asBitmap);
+      return new Promise(() => {});
+    }
     const url = new URL(href, document.baseURI);
     if (url.protocol !== SCHEME) {
       return nativeFetch(input, init);
