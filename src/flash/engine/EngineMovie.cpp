@@ -120,6 +120,14 @@ struct EngineMovie::SparePool
     std::unique_ptr<EngineMovie> spare;
     QMetaObject::Connection quitting;
 
+    ~SparePool()
+    {
+        // Past the application's end a page can no longer be freed safely:
+        // the process is going anyway.
+        if (!QCoreApplication::instance())
+            (void)spare.release();
+    }
+
     static SparePool &instance()
     {
         static SparePool pool;
