@@ -7,7 +7,8 @@
 // switches are read once per process:
 //   cold    every player starts its own engine page
 //   spare   a started page waits for the next player
-//   shared  spare, and the pages share one renderer process (--process-per-site)
+//   shared  spare, and the pages share one renderer process
+//           (TFlashPlayerControl::shareEngineProcess())
 // Needs a display: run it under scripts/with-xvfb.sh. Figures only, no goals
 // checked here; VELORIX_BENCH_PLAYERS sets the number of timed opens (10).
 //
@@ -221,11 +222,8 @@ std::unique_ptr<TFlashPlayerControl> openPlayer(const QString &movie, qint64 *ms
 int runMode(const QString &mode, int argc, char *argv[])
 {
     const bool spare = mode != QLatin1String("cold");
-    if (mode == QLatin1String("shared")) {
-        QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-        flags += " --process-per-site";
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
-    }
+    if (mode == QLatin1String("shared"))
+        TFlashPlayerControl::shareEngineProcess();
     TFlashPlayerControl::registerUrlScheme();
     QApplication app(argc, argv);
     if (!velorix::installFlashEngine()) {

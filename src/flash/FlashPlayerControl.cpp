@@ -62,6 +62,17 @@ void TFlashPlayerControl::registerUrlScheme()
     EngineProfile::registerScheme();
 }
 
+void TFlashPlayerControl::shareEngineProcess()
+{
+    static const QByteArray Switch("--process-per-site");
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (flags.split(' ').contains(Switch))
+        return;
+    if (!flags.isEmpty())
+        flags += ' ';
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + Switch);
+}
+
 bool TFlashPlayerControl::hasEngine() const
 {
     return d->engine != nullptr;

@@ -52,6 +52,15 @@ public:
     /// the web view needs. Call once in main(), before the QApplication.
     static void registerUrlScheme();
 
+    /// Lets all engine pages of the process share one renderer process
+    /// (Chromium's --process-per-site, added to QTWEBENGINE_CHROMIUM_FLAGS):
+    /// a further player then costs tens of megabytes instead of a renderer of
+    /// its own (about 200 MB), and starts without compiling the engine again.
+    /// The pages then also share the renderer's main thread: one movie pauses
+    /// while another page loads or waits for an external call's answer. Call
+    /// in main(), before the QApplication; later calls have no effect.
+    static void shareEngineProcess();
+
     /// Creates the control, 100 x 100 until placed. Without parent it still
     /// loads movies and answers TotalFrames().
     explicit TFlashPlayerControl(QWidget *parent = nullptr);

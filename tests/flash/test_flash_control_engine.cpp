@@ -11,6 +11,7 @@
 #include "engine/EngineCode.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -960,6 +961,68 @@ TEST_F(FlashEngine, SparePageFreedWhileStartingOrWaitingLeavesControlsWorking)
     }
 }
 
+
+// Renderer processes below this one: Chromium's zygote forks them, and they
+// keep the zygote's command line.
+int rendererCount()
+{
+    struct Entry
+    {
+        int pid;
+        int parent;
+        bool zygote;
+    };
+    QList<Entry> all;
+    const QStringList names = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &name : names) {
+        bool isPid = false;
+        const int pid = name.toInt(&isPid);
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!isPid || !stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        cmdline.open(QIODevice::ReadOnly);
+        all.append({pid, fields.value(1).toInt(), cmdline.readAll().contains("--type=zygote")});
+    }
+    QList<int> tree{int(QCoreApplication::applicationPid())};
+    QList<int> zygotes;
+    for (int i = 0; i < tree.size(); ++i) {
+        for (const Entry &e : all) {
+            if (e.parent == tree.at(i)) {
+                tree.append(e.pid);
+                if (e.zygote)
+                    zygotes.append(e.pid);
+            }
+        }
+    }
+    int renderers = 0;
+    for (const Entry &e : all) {
+        if (zygotes.contains(e.parent))
+            ++renderers;
+    }
+    return renderers;
+}
+
+TEST_F(FlashEngine, ClosedControlsLeaveNoRendererBehind)
+{
+    const QString movie = echoMovie(Avm::One);
+    std::vector<std::unique_ptr<TFlashPlayerControl>> controls;
+    for (int i = 0; i < 2; ++i) {
+        controls.push_back(makeControl());
+        CommandLog log(controls.back().get());
+        controls.back()->SetFlashVars(QStringLiteral("reply=") + QString::number(i));
+        controls.back()->SetMovie(movie);
+        ASSERT_EQ(log.next(QStringLiteral("echo")), QString::number(i));
+    }
+    const int open = rendererCount();
+    ASSERT_GE(open, 2) << "each page has a renderer of its own here";
+    controls.clear();
+    // Chromium ends a renderer a moment after its last page went.
+    EXPECT_TRUE(waitUntil([&] { return rendererCount() <= open - 2; }))
+        << open << " renderers before closing, " << rendererCount() << " after";
+}
 
 } // namespace
 

@@ -22,6 +22,10 @@
 
 #include <utility>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 Q_LOGGING_CATEGORY(lcFlashControl, "velorix.flash.control", QtInfoMsg)
 
 namespace velorix {
@@ -83,6 +87,25 @@ const WrapperMovie &wrapperMovie()
     return wrapper;
 }
 
+// Starting and freeing a page leaves the host process (browser side and the
+// GPU thread) with a lot of freed heap that glibc keeps: measured here, after
+// five players were closed, 240 MB of the host's PSS went back only with
+// malloc_trim(). One trim a moment after such events, coalesced.
+void trimFreedMemorySoon()
+{
+#ifdef __GLIBC__
+    constexpr int TrimDelayMs = 1000;
+    static bool scheduled = false;
+    if (scheduled || !QCoreApplication::instance())
+        return;
+    scheduled = true;
+    QTimer::singleShot(TrimDelayMs, QCoreApplication::instance(), [] {
+        scheduled = false;
+        malloc_trim(0);
+    });
+#endif
+}
+
 } // namespace
 
 EngineMovie::EngineMovie(QWidget *host, ConfigSource config, ParametersSource parameters)
@@ -101,9 +124,12 @@ EngineMovie::~EngineMovie()
     if (m_view)
         m_view->removeEventFilter(this);
     m_mouseSource = nullptr;
+    const bool hadPage = m_page != nullptr;
     m_view.reset();
     m_page.reset();
     withdrawMovie();
+    if (hadPage)
+        trimFreedMemorySoon();
 }
 
 // At most one started page waits for the next player. It is made once a
@@ -162,6 +188,7 @@ struct EngineMovie::SparePool
             QObject::connect(spare->m_bridge, &EngineBridge::ready, spare, [spare](const QString &version) {
                 spare->m_pageReady = true;
                 spare->m_engineVersion = version;
+                trimFreedMemorySoon();
             });
             QObject::connect(spare->m_bridge, &EngineBridge::failed, spare, [](const QString &reason) {
                 // A spare that cannot start is of no use to anyone.
@@ -272,6 +299,7 @@ void EngineMovie::attachPage()
             m_pageReady = true;
             m_engineVersion = version;
             scheduleFlush();
+            trimFreedMemorySoon();
             emit ready();
         });
     }
