@@ -41,12 +41,15 @@
 
   // A movie asks to be printed with a get-URL to a "print:" or
   // "printasbitmap:" address (AVM1 print()/printAsBitmap()). The engine
-  // (0.6.0) prints nothing: with a level target ("_level0") it fetches that
-  // address to load it into the level, and when the fetch fails it unloads
-  // the level, the running movie with it. The host prints instead; the fetch
-  // never settles, so the level keeps its movie and nothing else happens.
-  // Other targets ("_root", "_blank", AVM2's navigateToURL) navigate, which
-  // the host's page catches. A target naming a clip below a level
+  // (0.6.0) prints nothing. With a level target ("_level0", or a clip with
+  // GetURL2's load-target flag) it empties that level or clip and then
+  // fetches the address to load it there: the host hears of it here, and the
+  // fetch never settles, so no failure follows; what was in the level is gone
+  // all the same, which is why the host rewrites constant level targets
+  // before the engine sees the movie (PrintRequests). Other targets ("_root",
+  // "_blank", AVM2's navigateToURL, which adds "?" to the address) make it
+  // open a window, which the host's page catches and refuses; the movie runs
+  // on untouched. A constant target naming a clip below a level
   // ("_level0.clip") is dropped by the engine before it reaches the page.
   const printRequest = (href) => {
     const match = /^\s*(print|printasbitmap):/i.exec(href);
