@@ -24,9 +24,13 @@ int main(int argc, char *argv[])
 {
     using namespace velorix;
 
-    // Must precede the application object.
+    // Must precede the application object. Viewer windows each hold one more
+    // player: their pages share the shell's renderer process, and a started
+    // page waits for the next one.
     TFlashPlayerControl::registerUrlScheme();
+    TFlashPlayerControl::shareEngineProcess();
     QApplication app(argc, argv);
+    TFlashPlayerControl::keepSparePage(true);
 
     // The database password and cipher key may come from the settings file;
     // an absent or unreadable file leaves the store's defaults.

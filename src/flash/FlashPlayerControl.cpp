@@ -42,6 +42,7 @@ TFlashPlayerControl::TFlashPlayerControl(QWidget *parent)
     connect(d->engine.get(), &EngineMovie::flashCall, this, &TFlashPlayerControl::OnFlashCall);
     connect(d->engine.get(), &EngineMovie::ready, this, &TFlashPlayerControl::engineReady);
     connect(d->engine.get(), &EngineMovie::failed, this, &TFlashPlayerControl::engineFailed);
+    connect(d->engine.get(), &EngineMovie::printRequest, this, &TFlashPlayerControl::OnPrintRequest);
     connect(d->engine.get(), &EngineMovie::mouseDown, this,
             [this](const QMouseEvent &event) { OnMouseDown(event); });
     connect(d->engine.get(), &EngineMovie::mouseMove, this,
@@ -61,9 +62,35 @@ void TFlashPlayerControl::registerUrlScheme()
     EngineProfile::registerScheme();
 }
 
+void TFlashPlayerControl::shareEngineProcess()
+{
+    static const QByteArray Switch("--process-per-site");
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (flags.split(' ').contains(Switch))
+        return;
+    if (!flags.isEmpty())
+        flags += ' ';
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + Switch);
+}
+
 bool TFlashPlayerControl::hasEngine() const
 {
     return d->engine != nullptr;
+}
+
+void TFlashPlayerControl::keepSparePage(bool on)
+{
+    EngineMovie::keepSparePage(on);
+}
+
+bool TFlashPlayerControl::isSparePageReady()
+{
+    return EngineMovie::isSparePageReady();
+}
+
+QImage TFlashPlayerControl::grabPicture() const
+{
+    return d->engine ? d->engine->grabPicture() : QImage();
 }
 
 void TFlashPlayerControl::warmUp()

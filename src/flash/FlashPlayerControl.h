@@ -2,6 +2,7 @@
 
 #include "engine/EngineCode.h"
 
+#include <QImage>
 #include <QJsonObject>
 #include <QList>
 #include <QPair>
@@ -51,6 +52,15 @@ public:
     /// the web view needs. Call once in main(), before the QApplication.
     static void registerUrlScheme();
 
+    /// Lets all engine pages of the process share one renderer process
+    /// (Chromium's --process-per-site, added to QTWEBENGINE_CHROMIUM_FLAGS):
+    /// a further player then costs tens of megabytes instead of a renderer of
+    /// its own (about 200 MB), and starts without compiling the engine again.
+    /// The pages then also share the renderer's main thread: one movie pauses
+    /// while another page loads or waits for an external call's answer. Call
+    /// in main(), before the QApplication; later calls have no effect.
+    static void shareEngineProcess();
+
     /// Creates the control, 100 x 100 until placed. Without parent it still
     /// loads movies and answers TotalFrames().
     explicit TFlashPlayerControl(QWidget *parent = nullptr);
@@ -58,6 +68,16 @@ public:
 
     /// True when engine code was loaded when the control was created.
     bool hasEngine() const;
+
+    /// Keeps one started engine page ready in the background for the next
+    /// control (of any kind) that starts its page, so that it only loads its
+    /// movie: the spare is started once a control's page is ready, with that
+    /// control's settings, and refilled after each taking. It plays nothing
+    /// while it waits. Off by default; switching it off frees the spare, as
+    /// the application's quitting does. Call from the GUI thread.
+    static void keepSparePage(bool on);
+    /// True while a spare page is kept and its player has started.
+    static bool isSparePageReady();
 
     /// Starts the engine page now (engine scripts, WASM compiled, player
     /// created) so that a later load only loads the movie: the first movie
@@ -165,6 +185,10 @@ public:
     /// The engine settings the next load takes from the properties above.
     QJsonObject engineConfig() const;
 
+    /// The player's current picture, as the control shows it; a null image
+    /// when the control is not shown or has no engine.
+    QImage grabPicture() const;
+
 signals:
     /// One per fscommand of the movie.
     void OnFSCommand(const QString &command, const QString &args);
@@ -177,6 +201,12 @@ signals:
     void engineReady();
     /// The engine page could not start its player.
     void engineFailed(const QString &reason);
+    /// The movie asked to be printed (AVM1 print() or printAsBitmap(), or a
+    /// navigation to a "print:" address); `asBitmap` for printAsBitmap. The
+    /// engine itself prints nothing and the movie goes on running untouched.
+    /// Delivered after the movie's event has returned, in order with the
+    /// fscommands.
+    void OnPrintRequest(bool asBitmap);
 
 protected:
     /// Left-button press over the movie, in the control's coordinates. The

@@ -1,7 +1,8 @@
 // The Flash player control with the real engine (Ruffle in Qt WebEngine):
 // commands out of the movie, replies and variables into it, external calls
 // answered synchronously, the closed page, mouse hooks, the warm player that
-// takes the first movie, and the pinned engine.
+// takes the first movie, the pinned engine, the movie's print requests, the
+// player's picture and the spare page.
 
 #include "FlashPlayerControl.h"
 #include "QtPrinters.h"
@@ -10,6 +11,7 @@
 #include "engine/EngineCode.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -26,6 +28,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QtEndian>
+
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -699,6 +703,325 @@ TEST_F(FlashEngine, FreedControlsLeaveNothingBehindThatStillRuns)
     control->SetFlashVars(QStringLiteral("reply=last"));
     control->SetMovie(movie);
     EXPECT_EQ(log.next(QStringLiteral("echo")), QStringLiteral("last"));
+}
+
+// Every print request of one control, in order: true for printAsBitmap.
+class PrintLog
+{
+public:
+    explicit PrintLog(TFlashPlayerControl *control)
+    {
+        QObject::connect(control, &TFlashPlayerControl::OnPrintRequest, &m_context,
+                         [this](bool asBitmap) { requests.append(asBitmap); });
+    }
+    QList<bool> requests;
+
+private:
+    QObject m_context;
+};
+
+// The movie's "ticks" now, as a number; -1 when it cannot be read.
+int ticksOf(TFlashPlayerControl &control)
+{
+    bool ok = false;
+    const int ticks = control.GetVariable(QStringLiteral("ticks"), &ok).toInt();
+    return ok ? ticks : -1;
+}
+
+TEST_F(FlashEngine, PrintRequestsRaiseOneSignalAndTheMovieRunsOn)
+{
+    using SwfMovies::RequestAction;
+    const struct
+    {
+        const char *name;
+        const char *url;
+        const char *target;
+        RequestAction action;
+        bool asBitmap;
+    } cases[] = {
+        // A constant level target is redirected before the engine sees it.
+        {"print to _level0", "print:#bframe", "_level0", RequestAction::GetUrl, false},
+        {"printAsBitmap to _level0", "printasbitmap:#bframe", "_level0", RequestAction::GetUrl, true},
+        {"printAsBitmap to _level0, mixed case", "PrintAsBitmap:#bmax", "_level0", RequestAction::GetUrl, true},
+        // Any other target makes the engine navigate.
+        {"print to _root", "print:#bframe", "_root", RequestAction::GetUrl, false},
+        {"address from the stack to _root", "print:#bframe", "_root", RequestAction::GetUrl2, false},
+        {"address from the stack to a new window", "printasbitmap:#bframe", "_blank", RequestAction::GetUrl2, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto control = makeControl();
+        CommandLog log(control.get());
+        PrintLog prints(control.get());
+        control->SetMovie(writeMovie(QStringLiteral("print.swf"),
+                                     SwfMovies::requestMovie(QString::fromLatin1(c.url),
+                                                             QString::fromLatin1(c.target), c.action)));
+        ASSERT_TRUE(log.next(QStringLiteral("requested")).has_value());
+        EXPECT_TRUE(waitUntil([&] { return !prints.requests.isEmpty(); }));
+        const int before = ticksOf(*control);
+        waitUntil([] { return false; }, 500);
+        EXPECT_EQ(prints.requests, QList<bool>{c.asBitmap});
+        // Still the same movie, still playing: its frames go on counting.
+        EXPECT_GE(before, 3);
+        EXPECT_GT(ticksOf(*control), before);
+        bool ok = false;
+        EXPECT_EQ(control->GetVariable(QStringLiteral("kept"), &ok), QStringLiteral("intact"));
+        EXPECT_TRUE(ok);
+    }
+}
+
+TEST_F(FlashEngine, ComputedPrintRequestIntoALevelOrClipStillReachesTheHost)
+{
+    // The engine empties a level or clip before it loads into it, so a
+    // request whose target is only known while the movie runs costs the
+    // movie its content; the host still hears it, once, and goes on working.
+    using SwfMovies::RequestAction;
+    const struct
+    {
+        const char *name;
+        const char *target;
+        RequestAction action;
+    } cases[] = {
+        {"address from the stack to _level0", "_level0", RequestAction::GetUrl2},
+        {"address from the stack into the root clip", "_root", RequestAction::GetUrl2Clip},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto control = makeControl();
+        CommandLog log(control.get());
+        PrintLog prints(control.get());
+        control->SetMovie(writeMovie(QStringLiteral("print.swf"),
+                                     SwfMovies::requestMovie(QStringLiteral("print:#bframe"),
+                                                             QString::fromLatin1(c.target), c.action)));
+        ASSERT_TRUE(log.next(QStringLiteral("requested")).has_value());
+        EXPECT_TRUE(waitUntil([&] { return !prints.requests.isEmpty(); }));
+        waitUntil([] { return false; }, 500);
+        EXPECT_EQ(prints.requests, QList<bool>{false});
+        // The control takes the next movie as before.
+        control->SetFlashVars(QStringLiteral("reply=after"));
+        control->SetMovie(echoMovie(Avm::One));
+        EXPECT_EQ(log.next(QStringLiteral("echo")), QStringLiteral("after"));
+    }
+}
+
+TEST_F(FlashEngine, Avm2NavigationToAPrintAddressIsAPrintRequest)
+{
+    auto control = makeControl();
+    CommandLog log(control.get());
+    PrintLog prints(control.get());
+    control->SetMovie(testMovie("PrintMovie"));
+    ASSERT_TRUE(log.next(QStringLiteral("requested")).has_value());
+    EXPECT_TRUE(waitUntil([&] { return !prints.requests.isEmpty(); }));
+    const int before = ticksOf(*control);
+    waitUntil([] { return false; }, 500);
+    EXPECT_EQ(prints.requests, QList<bool>{false});
+    EXPECT_GE(before, 3);
+    EXPECT_GT(ticksOf(*control), before);
+}
+
+TEST_F(FlashEngine, PrintRequestIsDeliveredAfterTheEventAndInOrderWithCommands)
+{
+    // The request comes right before the movie's "requested" command: the
+    // handler sees them in that order, and may free the control in its
+    // handler without the next delivery reaching a freed control.
+    auto control = std::make_unique<TFlashPlayerControl>();
+    control->resize(400, 300);
+    control->show();
+    QStringList seen;
+    QObject::connect(control.get(), &TFlashPlayerControl::OnPrintRequest, control.get(),
+                     [&](bool) { seen << QStringLiteral("print"); });
+    QObject::connect(control.get(), &TFlashPlayerControl::OnFSCommand, control.get(),
+                     [&](const QString &command, const QString &) {
+                         seen << command;
+                         if (command == QLatin1String("requested"))
+                             control.reset();
+                     });
+    control->SetMovie(writeMovie(QStringLiteral("print.swf"),
+                                 SwfMovies::requestMovie(QStringLiteral("print:#bframe"), QStringLiteral("_level0"),
+                                                         SwfMovies::RequestAction::GetUrl)));
+    EXPECT_TRUE(waitUntil([&] { return !control; }));
+    waitUntil([] { return false; }, 300);
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("print"), QStringLiteral("requested")}));
+}
+
+TEST_F(FlashEngine, PictureShowsTheMoviesColour)
+{
+    auto control = makeControl();
+    CommandLog log(control.get());
+    EXPECT_TRUE(control->grabPicture().isNull()) << "no page yet";
+    control->SetMovie(testMovie("PrintMovie"));
+    ASSERT_TRUE(log.next(QStringLiteral("requested")).has_value());
+    const QColor expected(0x20, 0x80, 0xc0);
+    QImage picture;
+    QColor centre;
+    // The first frames may reach the screen a moment after they ran.
+    waitUntil([&] {
+        picture = control->grabPicture();
+        if (picture.isNull())
+            return false;
+        centre = picture.pixelColor(picture.width() / 2, picture.height() / 2);
+        return std::abs(centre.red() - expected.red()) <= 2 && std::abs(centre.green() - expected.green()) <= 2
+            && std::abs(centre.blue() - expected.blue()) <= 2;
+    }, 5000);
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size() / picture.devicePixelRatio(), QSize(400, 300));
+    EXPECT_LE(std::abs(centre.red() - expected.red()), 2) << centre.name().toStdString();
+    EXPECT_LE(std::abs(centre.green() - expected.green()), 2) << centre.name().toStdString();
+    EXPECT_LE(std::abs(centre.blue() - expected.blue()), 2) << centre.name().toStdString();
+
+    control->hide();
+    EXPECT_TRUE(control->grabPicture().isNull()) << "a hidden control shows nothing";
+}
+
+// Switches the spare page on for one test and off again, which frees it.
+class SparePageOn
+{
+public:
+    SparePageOn() { TFlashPlayerControl::keepSparePage(true); }
+    ~SparePageOn() { TFlashPlayerControl::keepSparePage(false); }
+};
+
+TEST_F(FlashEngine, NextControlTakesTheSparePageAndItsMovieAnswers)
+{
+    SparePageOn spare;
+    // No spare yet: the first control starts a page of its own.
+    EXPECT_FALSE(TFlashPlayerControl::isSparePageReady());
+    auto first = makeControl();
+    CommandLog firstLog(first.get());
+    first->SetFlashVars(QStringLiteral("reply=первый"));
+    first->SetMovie(echoMovie(Avm::One));
+    EXPECT_EQ(firstLog.next(QStringLiteral("echo")), QStringLiteral("первый"));
+    // Once that page is ready, a spare starts in the background.
+    ASSERT_TRUE(waitUntil([] { return TFlashPlayerControl::isSparePageReady(); }));
+
+    // A subclass, as the figure viewer's control is, takes it too.
+    MouseControl second;
+    second.resize(400, 300);
+    CommandLog secondLog(&second);
+    QSignalSpy ready(&second, &TFlashPlayerControl::engineReady);
+    second.warmUp();
+    EXPECT_TRUE(second.isEngineReady()) << "the spare page was not taken";
+    EXPECT_FALSE(TFlashPlayerControl::isSparePageReady());
+    EXPECT_EQ(second.engineVersion(), QStringLiteral("0.6.0"));
+    second.show();
+    second.SetFlashVars(QStringLiteral("reply=второй"));
+    second.SetMovie(echoMovie(Avm::One));
+    EXPECT_EQ(secondLog.next(QStringLiteral("echo")), QStringLiteral("второй"));
+    EXPECT_EQ(ready.count(), 1);
+    bool ok = false;
+    EXPECT_EQ(second.GetVariable(QStringLiteral("reply"), &ok), QStringLiteral("второй"));
+    EXPECT_TRUE(ok);
+    // The mouse hooks reach the subclass through the taken view.
+    auto *view = second.findChild<QWebEngineView *>();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return view->focusProxy() != nullptr; }));
+    QTest::mousePress(view->focusProxy(), Qt::LeftButton, {}, QPoint(30, 40));
+    ASSERT_EQ(second.downs.size(), 1);
+    EXPECT_EQ(second.downs.at(0).pos, QPoint(30, 40));
+    QTest::mouseRelease(view->focusProxy(), Qt::LeftButton, {}, QPoint(30, 40));
+
+    // An AVM2 movie in the next spare gets its parameters and its callbacks.
+    ASSERT_TRUE(waitUntil([] { return TFlashPlayerControl::isSparePageReady(); }));
+    auto third = makeControl();
+    CommandLog thirdLog(third.get());
+    third->SetFlashVars(QStringLiteral("reply=третий"));
+    third->SetMovie(echoMovie(Avm::Two));
+    EXPECT_EQ(thirdLog.next(QStringLiteral("started")), QStringLiteral("reply=третий"));
+    third->SetVariable(QStringLiteral("x"), QStringLiteral("y"));
+    EXPECT_EQ(thirdLog.next(QStringLiteral("echo")), QStringLiteral("x=y"));
+    // The first movie was not disturbed by any of this.
+    first->SetVariable(QStringLiteral("reply"), QStringLiteral("снова"));
+    EXPECT_EQ(firstLog.next(QStringLiteral("echo")), QStringLiteral("снова"));
+}
+
+TEST_F(FlashEngine, SparePageFreedWhileStartingOrWaitingLeavesControlsWorking)
+{
+    const QString movie = echoMovie(Avm::One);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        TFlashPlayerControl::keepSparePage(true);
+        auto control = makeControl();
+        CommandLog log(control.get());
+        control->SetFlashVars(QStringLiteral("reply=") + QString::number(round));
+        control->SetMovie(movie);
+        ASSERT_EQ(log.next(QStringLiteral("echo")), QString::number(round));
+        if (round == 1)
+            waitUntil([] { return false; }, 1700);   // the spare is starting
+        else if (round == 2)
+            ASSERT_TRUE(waitUntil([] { return TFlashPlayerControl::isSparePageReady(); }));
+        TFlashPlayerControl::keepSparePage(false);
+        EXPECT_FALSE(TFlashPlayerControl::isSparePageReady());
+        waitUntil([] { return false; }, 50);
+        // Without a spare the next control starts its own page, as before.
+        auto next = makeControl();
+        CommandLog nextLog(next.get());
+        next->SetFlashVars(QStringLiteral("reply=next"));
+        next->SetMovie(movie);
+        EXPECT_EQ(nextLog.next(QStringLiteral("echo")), QStringLiteral("next"));
+    }
+}
+
+
+// Renderer processes below this one: Chromium's zygote forks them, and they
+// keep the zygote's command line.
+int rendererCount()
+{
+    struct Entry
+    {
+        int pid;
+        int parent;
+        bool zygote;
+    };
+    QList<Entry> all;
+    const QStringList names = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &name : names) {
+        bool isPid = false;
+        const int pid = name.toInt(&isPid);
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!isPid || !stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        cmdline.open(QIODevice::ReadOnly);
+        all.append({pid, fields.value(1).toInt(), cmdline.readAll().contains("--type=zygote")});
+    }
+    QList<int> tree{int(QCoreApplication::applicationPid())};
+    QList<int> zygotes;
+    for (int i = 0; i < tree.size(); ++i) {
+        for (const Entry &e : all) {
+            if (e.parent == tree.at(i)) {
+                tree.append(e.pid);
+                if (e.zygote)
+                    zygotes.append(e.pid);
+            }
+        }
+    }
+    int renderers = 0;
+    for (const Entry &e : all) {
+        if (zygotes.contains(e.parent))
+            ++renderers;
+    }
+    return renderers;
+}
+
+TEST_F(FlashEngine, ClosedControlsLeaveNoRendererBehind)
+{
+    const QString movie = echoMovie(Avm::One);
+    std::vector<std::unique_ptr<TFlashPlayerControl>> controls;
+    for (int i = 0; i < 2; ++i) {
+        controls.push_back(makeControl());
+        CommandLog log(controls.back().get());
+        controls.back()->SetFlashVars(QStringLiteral("reply=") + QString::number(i));
+        controls.back()->SetMovie(movie);
+        ASSERT_EQ(log.next(QStringLiteral("echo")), QString::number(i));
+    }
+    const int open = rendererCount();
+    ASSERT_GE(open, 2) << "each page has a renderer of its own here";
+    controls.clear();
+    // Chromium ends a renderer a moment after its last page went.
+    EXPECT_TRUE(waitUntil([&] { return rendererCount() <= open - 2; }))
+        << open << " renderers before closing, " << rendererCount() << " after";
 }
 
 } // namespace

@@ -28,12 +28,14 @@ public slots:
     void pageFailed(const QString &reason) { emit failed(reason); }
     void fsCommand(const QString &name, const QString &args) { emit command(name, args); }
     void report(const QString &text) { emit reported(text); }
+    void printRequest(bool asBitmap) { emit printRequested(asBitmap); }
 
 signals:
     void ready(const QString &engineVersion);
     void failed(const QString &reason);
     void command(const QString &name, const QString &args);
     void reported(const QString &text);
+    void printRequested(bool asBitmap);
 
 private:
     QJsonObject m_startSettings;

@@ -4,9 +4,12 @@
 #include "EnginePage.h"
 #include "EngineProfile.h"
 #include "HostMovies.h"
+#include "PrintRequests.h"
 #include "SwfReader.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,6 +19,12 @@
 #include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineView>
+
+#include <utility>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 Q_LOGGING_CATEGORY(lcFlashControl, "velorix.flash.control", QtInfoMsg)
 
@@ -78,6 +87,25 @@ const WrapperMovie &wrapperMovie()
     return wrapper;
 }
 
+// Starting and freeing a page leaves the host process (browser side and the
+// GPU thread) with a lot of freed heap that glibc keeps: measured here, after
+// five players were closed, 240 MB of the host's PSS went back only with
+// malloc_trim(). One trim a moment after such events, coalesced.
+void trimFreedMemorySoon()
+{
+#ifdef __GLIBC__
+    constexpr int TrimDelayMs = 1000;
+    static bool scheduled = false;
+    if (scheduled || !QCoreApplication::instance())
+        return;
+    scheduled = true;
+    QTimer::singleShot(TrimDelayMs, QCoreApplication::instance(), [] {
+        scheduled = false;
+        malloc_trim(0);
+    });
+#endif
+}
+
 } // namespace
 
 EngineMovie::EngineMovie(QWidget *host, ConfigSource config, ParametersSource parameters)
@@ -96,18 +124,134 @@ EngineMovie::~EngineMovie()
     if (m_view)
         m_view->removeEventFilter(this);
     m_mouseSource = nullptr;
+    const bool hadPage = m_page != nullptr;
     m_view.reset();
     m_page.reset();
     withdrawMovie();
+    if (hadPage)
+        trimFreedMemorySoon();
+}
+
+// At most one started page waits for the next player. It is made once a
+// player's page is ready (not before: the shell's own page starts first,
+// and two pages starting at once on a small machine delay both), and a
+// moment later still, so that the movie the player loads gets the CPU first.
+struct EngineMovie::SparePool
+{
+    static constexpr int RefillDelayMs = 1500;
+
+    bool keep = false;
+    bool refillScheduled = false;
+    QJsonObject settings;          // those of the player that asked last
+    std::unique_ptr<EngineMovie> spare;
+    QMetaObject::Connection quitting;
+
+    ~SparePool()
+    {
+        // Past the application's end a page can no longer be freed safely:
+        // the process is going anyway.
+        if (!QCoreApplication::instance())
+            (void)spare.release();
+    }
+
+    static SparePool &instance()
+    {
+        static SparePool pool;
+        return pool;
+    }
+
+    void release()
+    {
+        refillScheduled = false;
+        spare.reset();
+    }
+
+    void scheduleRefill(const QJsonObject &startSettings)
+    {
+        settings = startSettings;
+        if (!keep || spare || refillScheduled || !QCoreApplication::instance())
+            return;
+        refillScheduled = true;
+        QTimer::singleShot(RefillDelayMs, QCoreApplication::instance(), [] {
+            SparePool &pool = instance();
+            if (!pool.refillScheduled)
+                return;
+            pool.refillScheduled = false;
+            if (!pool.keep || pool.spare)
+                return;
+            const QJsonObject startSettings = pool.settings;
+            pool.spare = std::make_unique<EngineMovie>(
+                nullptr, [startSettings] { return startSettings; },
+                [] { return QList<QPair<QString, QString>>(); });
+            pool.spare->createPage();
+            EngineMovie *spare = pool.spare.get();
+            QObject::connect(spare->m_bridge, &EngineBridge::ready, spare, [spare](const QString &version) {
+                spare->m_pageReady = true;
+                spare->m_engineVersion = version;
+                trimFreedMemorySoon();
+            });
+            QObject::connect(spare->m_bridge, &EngineBridge::failed, spare, [](const QString &reason) {
+                // A spare that cannot start is of no use to anyone.
+                qCWarning(lcFlashControl) << "spare engine page failed:" << reason;
+                QTimer::singleShot(0, QCoreApplication::instance(), [] { instance().release(); });
+            });
+        });
+    }
+
+    std::unique_ptr<EngineMovie> take()
+    {
+        return std::move(spare);
+    }
+};
+
+void EngineMovie::keepSparePage(bool on)
+{
+    SparePool &pool = SparePool::instance();
+    pool.keep = on;
+    if (!on) {
+        pool.release();
+        return;
+    }
+    if (!pool.quitting && QCoreApplication::instance()) {
+        // Pages must go while the application, their profile's parent, lives.
+        pool.quitting = QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
+                                QCoreApplication::instance(), [] { keepSparePage(false); });
+    }
+}
+
+bool EngineMovie::isSparePageReady()
+{
+    const SparePool &pool = SparePool::instance();
+    return pool.spare && pool.spare->m_pageReady;
 }
 
 void EngineMovie::startPage()
 {
     if (m_page)
         return;
+    SparePool &pool = SparePool::instance();
+    if (auto spare = pool.take()) {
+        adoptPage(*spare);
+    } else {
+        createPage();
+    }
+    attachPage();
+    if (pool.keep) {
+        if (m_pageReady) {
+            pool.scheduleRefill(m_bridge->property("startSettings").toJsonObject());
+        } else {
+            connect(m_bridge, &EngineBridge::ready, this, [this] {
+                SparePool::instance().scheduleRefill(m_bridge->property("startSettings").toJsonObject());
+            });
+        }
+    }
+}
+
+void EngineMovie::createPage()
+{
     m_page = std::make_unique<EnginePage>();
-    m_page->setBackgroundColor(m_host->palette().color(QPalette::Window));
-    m_page->setCallHandler([this](const QString &request) { return handleCall(request); });
+    m_page->setBackgroundColor(m_host ? m_host->palette().color(QPalette::Window)
+                                      : QGuiApplication::palette().color(QPalette::Window));
 
     // The page starts its player with the settings as they are now: those a
     // first load that follows soon is likely to ask for.
@@ -116,27 +260,61 @@ void EngineMovie::startPage()
     channel->registerObject(QStringLiteral("host"), m_bridge);
     m_page->setWebChannel(channel);
 
-    connect(m_bridge, &EngineBridge::ready, this, [this](const QString &version) {
-        m_pageReady = true;
-        m_engineVersion = version;
-        scheduleFlush();
-        emit ready();
-    });
+    m_view = std::make_unique<QWebEngineView>();
+    m_view->setContextMenuPolicy(Qt::NoContextMenu);
+    m_view->setAcceptDrops(false);
+    m_view->setPage(m_page.get());
+    m_page->load(EngineProfile::pageUrl());
+}
+
+void EngineMovie::adoptPage(EngineMovie &spare)
+{
+    // The spare's own connections go with it; this object makes its own.
+    spare.m_bridge->disconnect(&spare);
+    spare.m_page->disconnect(&spare);
+    m_page = std::move(spare.m_page);
+    m_view = std::move(spare.m_view);
+    m_bridge = std::exchange(spare.m_bridge, nullptr);
+    m_pageReady = spare.m_pageReady;
+    m_pageFailed = spare.m_pageFailed;
+    m_engineVersion = spare.m_engineVersion;
+    if (m_pageReady) {
+        // As a page starting here would: after startPage() has returned.
+        QTimer::singleShot(0, this, [this] {
+            scheduleFlush();
+            emit ready();
+        });
+    }
+}
+
+void EngineMovie::attachPage()
+{
+    m_page->setCallHandler([this](const QString &request) { return handleCall(request); });
+    connect(m_page.get(), &EnginePage::printRequested, this,
+            [this](bool asBitmap) { deliverEvent([this, asBitmap] { emit printRequest(asBitmap); }, true); });
+    connect(m_bridge, &EngineBridge::printRequested, this,
+            [this](bool asBitmap) { deliverEvent([this, asBitmap] { emit printRequest(asBitmap); }, true); });
+    if (!m_pageReady) {
+        connect(m_bridge, &EngineBridge::ready, this, [this](const QString &version) {
+            m_pageReady = true;
+            m_engineVersion = version;
+            scheduleFlush();
+            trimFreedMemorySoon();
+            emit ready();
+        });
+    }
     connect(m_bridge, &EngineBridge::failed, this, [this](const QString &reason) {
         m_pageFailed = true;
         qCWarning(lcFlashControl) << "engine page failed:" << reason;
         emit failed(reason);
     });
-    connect(m_bridge, &EngineBridge::command, this,
-            [this](const QString &name, const QString &args) { deliverCommand(name, args); });
+    connect(m_bridge, &EngineBridge::command, this, [this](const QString &name, const QString &args) {
+        deliverEvent([this, name, args] { emit command(name, args); }, false);
+    });
     connect(m_bridge, &EngineBridge::reported, this, [](const QString &text) {
         qCDebug(lcFlashControl).noquote() << "engine page:" << text;
     });
 
-    m_view = std::make_unique<QWebEngineView>(m_host);
-    m_view->setContextMenuPolicy(Qt::NoContextMenu);
-    m_view->setAcceptDrops(false);
-    m_view->setPage(m_page.get());
     m_view->installEventFilter(this);
     m_host->layout()->addWidget(m_view.get());
     m_host->setFocusProxy(m_view.get());
@@ -147,7 +325,18 @@ void EngineMovie::startPage()
             emit failed(QStringLiteral("The engine page did not load"));
         }
     });
-    m_page->load(EngineProfile::pageUrl());
+    // A taken page has loaded already; its render widget may exist.
+    QTimer::singleShot(0, this, [this] { trackMouseSource(); });
+}
+
+QImage EngineMovie::grabPicture() const
+{
+    if (!m_view || !m_view->isVisible())
+        return QImage();
+    // The page's render widget draws through OpenGL; grabbing the view reads
+    // back what it last drew.
+    QWidget *surface = m_view->focusProxy() ? m_view->focusProxy() : m_view.get();
+    return surface->grab().toImage();
 }
 
 void EngineMovie::post(std::function<QString()> script)
@@ -197,14 +386,16 @@ bool EngineMovie::load(const QByteArray &data, const QString &name)
     static int lastSerial = 0;
     m_serial = ++lastSerial;
     m_movieIsAvm1 = !info.isActionScript3();
-    m_movieUrl = EngineProfile::publishMovie(data, name);
+    // See PrintRequests: a print request to a level would unload the movie.
+    const QByteArray playable = m_movieIsAvm1 ? PrintRequests::redirectLevelTargets(data) : data;
+    m_movieUrl = EngineProfile::publishMovie(playable, name);
 
     const int movieSerial = m_serial;
     const QUrl url = m_movieUrl;
     const bool avm1 = m_movieIsAvm1;
     // The task is written when it is sent, so settings made right after the
     // load (Menu, as the shell window does) still apply to it.
-    post([this, movieSerial, url, avm1, data] {
+    post([this, movieSerial, url, avm1, data = playable] {
         QJsonObject task;
         task.insert(QStringLiteral("serial"), movieSerial);
         task.insert(QStringLiteral("config"), m_config());
@@ -282,28 +473,28 @@ void EngineMovie::setReturnValue(const QString &xml)
         m_returnValue = xml;
 }
 
-void EngineMovie::deliverCommand(const QString &name, const QString &args)
+void EngineMovie::deliverEvent(std::function<void()> emitter, bool queued)
 {
-    if (m_holdDepth > 0 || !m_heldCommands.isEmpty()) {
-        // One event at a time: commands that arrive while GetVariable() waits
+    if (queued || m_holdDepth > 0 || !m_heldEvents.isEmpty()) {
+        // One event at a time: events that arrive while GetVariable() waits
         // (or before earlier held ones went out) keep their order.
-        m_heldCommands.append({name, args});
+        m_heldEvents.append(std::move(emitter));
         if (m_holdDepth == 0)
             releaseHeldCommands();
         return;
     }
-    emit command(name, args);
+    emitter();
 }
 
 void EngineMovie::releaseHeldCommands()
 {
     QTimer::singleShot(0, this, [this] {
-        if (m_holdDepth > 0 || m_heldCommands.isEmpty())
+        if (m_holdDepth > 0 || m_heldEvents.isEmpty())
             return;
-        const auto next = m_heldCommands.takeFirst();
+        const auto next = m_heldEvents.takeFirst();
         QPointer<EngineMovie> alive(this);
-        emit command(next.first, next.second);
-        if (alive && !m_heldCommands.isEmpty())
+        next();
+        if (alive && !m_heldEvents.isEmpty())
             releaseHeldCommands();
     });
 }
@@ -374,7 +565,7 @@ QString EngineMovie::getVariable(const QString &name, bool *ok)
     const auto release = [this, alive] {
         if (!alive)
             return;
-        if (--m_holdDepth == 0 && !m_heldCommands.isEmpty())
+        if (--m_holdDepth == 0 && !m_heldEvents.isEmpty())
             releaseHeldCommands();
     };
 

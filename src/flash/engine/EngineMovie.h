@@ -2,6 +2,7 @@
 
 #include <QJsonObject>
 #include <QMouseEvent>
+#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -42,8 +43,20 @@ public:
     EngineMovie(QWidget *host, ConfigSource config, ParametersSource parameters);
     ~EngineMovie() override;
 
-    /// Starts the page unless it is started.
+    /// Starts the page unless it is started. Takes the spare page when one
+    /// is kept (keepSparePage()).
     void startPage();
+    /// Keeps one started page ready for the next player: after a player's
+    /// page is ready, a spare page is started in the background with the
+    /// settings that player started with, and the next startPage() takes it.
+    /// Off by default; switching it off (or the application's quitting)
+    /// frees the spare.
+    static void keepSparePage(bool on);
+    /// True while a spare page exists and its player has started.
+    static bool isSparePageReady();
+
+    /// The player's current picture; null when no page shows.
+    QImage grabPicture() const;
     bool isReady() const { return m_pageReady; }
     QString engineVersion() const { return m_engineVersion; }
 
@@ -68,6 +81,8 @@ signals:
     void flashCall(const QString &request);
     void ready();
     void failed(const QString &reason);
+    /// The movie asked to be printed; queued like the commands.
+    void printRequest(bool asBitmap);
     /// Left press and move over the movie, in the host's coordinates.
     void mouseDown(const QMouseEvent &event);
     void mouseMove(const QMouseEvent &event);
@@ -76,12 +91,20 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    struct SparePool;
+
+    /// Makes the page, its bridge and view (parentless) and loads the page.
+    void createPage();
+    /// Connects the page to this object and puts its view into the host.
+    void attachPage();
+    /// Takes over the page of `spare`, which keeps nothing of it.
+    void adoptPage(EngineMovie &spare);
+    void deliverEvent(std::function<void()> emitter, bool queued);
     void post(std::function<QString()> script);
     void scheduleFlush();
     void flush();
     void withdrawMovie();
     QString handleCall(const QString &request);
-    void deliverCommand(const QString &name, const QString &args);
     void releaseHeldCommands();
     void trackMouseSource();
     bool waitFor(const std::function<bool()> &done, int timeoutMs);
@@ -111,7 +134,8 @@ private:
     bool m_inFlashCall = false;
     QString m_returnValue;
     int m_holdDepth = 0;
-    QList<QPair<QString, QString>> m_heldCommands;
+    // Movie events not delivered yet: each emits one signal.
+    QList<std::function<void()>> m_heldEvents;
 };
 
 } // namespace velorix

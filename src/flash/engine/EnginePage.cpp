@@ -1,6 +1,7 @@
 #include "EnginePage.h"
 
 #include "EngineProfile.h"
+#include "PrintRequests.h"
 
 #include <QDesktopServices>
 #include <QLoggingCategory>
@@ -34,12 +35,30 @@ EnginePage::EnginePage(QObject *parent)
 
     // Windows the movie asks for never open; their links go outside.
     connect(this, &QWebEnginePage::newWindowRequested, this,
-            [this](QWebEngineNewWindowRequest &request) { openOutside(request.requestedUrl()); });
+            [this](QWebEngineNewWindowRequest &request) {
+                if (!takePrintRequest(request.requestedUrl()))
+                    openOutside(request.requestedUrl());
+            });
 }
 
 QString EnginePage::callMarker()
 {
     return QStringLiteral("velorix-flash-call:");
+}
+
+bool EnginePage::isPrintRequest(const QUrl &url, bool *asBitmap)
+{
+    return PrintRequests::isPrintAddress(url.toEncoded(), asBitmap);
+}
+
+bool EnginePage::takePrintRequest(const QUrl &url)
+{
+    bool asBitmap = false;
+    if (!isPrintRequest(url, &asBitmap))
+        return false;
+    qCDebug(lcEnginePage) << "print request:" << url.toString();
+    emit printRequested(asBitmap);
+    return true;
 }
 
 bool EnginePage::openOutside(const QUrl &url)
@@ -67,7 +86,8 @@ bool EnginePage::acceptNavigationRequest(const QUrl &url, NavigationType type, b
     withoutQuery.setFragment(QString());
     if (isMainFrame && withoutQuery == EngineProfile::pageUrl())
         return true;
-    openOutside(url);
+    if (!takePrintRequest(url))
+        openOutside(url);
     return false;
 }
 

@@ -11,7 +11,9 @@ namespace velorix {
 /// https, mailto) goes to the system's browser instead. JavaScript dialogs
 /// never show; the prompts that carry a movie's external call (in pieces, as
 /// a prompt's text is cut at 10240 characters) are answered by the call
-/// handler, synchronously, while the movie waits.
+/// handler, synchronously, while the movie waits. A navigation to a "print:"
+/// or "printasbitmap:" address is the movie asking to be printed: it is
+/// refused and raises printRequested().
 class EnginePage : public QWebEnginePage
 {
     Q_OBJECT
@@ -35,6 +37,14 @@ public:
     /// The prefix that marks a prompt as an external call.
     static QString callMarker();
 
+    /// True when `url` is a movie's print request; *asBitmap tells which kind.
+    static bool isPrintRequest(const QUrl &url, bool *asBitmap = nullptr);
+
+signals:
+    /// Raised while Chromium asks about the navigation: never act on it in
+    /// the same call stack (the engine's owner queues it).
+    void printRequested(bool asBitmap);
+
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
     bool javaScriptPrompt(const QUrl &securityOrigin, const QString &msg,
@@ -46,6 +56,8 @@ protected:
 
 private:
     QString nextAnswerPiece();
+    /// Raises printRequested() and returns true for a print request.
+    bool takePrintRequest(const QUrl &url);
 
     CallHandler m_callHandler;
     QString m_request;   // pieces of the call being received

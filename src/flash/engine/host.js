@@ -211,6 +211,7 @@
         const ruffle = window.RufflePlayer.newest();
         [player, engine] = createPlayer(ruffle);
         document.body.appendChild(player);
+        window.velorixPrintRequests.report = (asBitmap) => host.printRequest(Boolean(asBitmap));
         player.ruffle().addFSCommandHandler((command, args) => {
           host.fsCommand(String(command), args === undefined || args === null ? '' : String(args));
         });

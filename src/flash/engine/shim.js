@@ -39,11 +39,39 @@
     return response;
   }
 
+  // A movie asks to be printed with a get-URL to a "print:" or
+  // "printasbitmap:" address (AVM1 print()/printAsBitmap()). The engine
+  // (0.6.0) prints nothing. With a level target ("_level0", or a clip with
+  // GetURL2's load-target flag) it empties that level or clip and then
+  // fetches the address to load it there: the host hears of it here, and the
+  // fetch never settles, so no failure follows; what was in the level is gone
+  // all the same, which is why the host rewrites constant level targets
+  // before the engine sees the movie (PrintRequests). Other targets ("_root",
+  // "_blank", AVM2's navigateToURL, which adds "?" to the address) make it
+  // open a window, which the host's page catches and refuses; the movie runs
+  // on untouched. A constant target naming a clip below a level
+  // ("_level0.clip") is dropped by the engine before it reaches the page.
+  const printRequest = (href) => {
+    const match = /^\s*(print|printasbitmap):/i.exec(href);
+    return match ? { asBitmap: match[1].toLowerCase() === 'printasbitmap' } : null;
+  };
+  window.velorixPrintRequests = {
+    match: printRequest,
+    // Set by the host's script once the host listens: (asBitmap) => void.
+    report: null,
+  };
+
   // Qt 6.4 pages cannot fetch() a custom scheme, but XMLHttpRequest can read
   // it: the engine fetches its WASM and the movie through this.
   const nativeFetch = window.fetch.bind(window);
   window.fetch = function (input, init) {
     const href = (input instanceof Request) ? input.url : String(input);
+    const print = printRequest(href);
+    if (print) {
+      const report = window.velorixPrintRequests.report;
+      if (report) report(print.asBitmap);
+      return new Promise(() => {});
+    }
     const url = new URL(href, document.baseURI);
     if (url.protocol !== SCHEME) {
       return nativeFetch(input, init);

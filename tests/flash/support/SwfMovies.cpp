@@ -79,3 +79,54 @@ QByteArray SwfMovies::externalCallMovie(const QString &function, const QString &
     writer.showFrame();
     return writer.toByteArray(compression);
 }
+
+QByteArray SwfMovies::requestMovie(const QString &url, const QString &target, RequestAction action)
+{
+    const QString ticks = QStringLiteral("ticks");
+
+    Avm1Builder first;
+    first.push({Avm1Value::string(QStringLiteral("kept")), Avm1Value::string(QStringLiteral("intact"))});
+    first.op(Avm1Op::SetVariable);
+    first.push({Avm1Value::string(ticks), Avm1Value::integer(0)});
+    first.op(Avm1Op::SetVariable);
+
+    Avm1Builder second;
+    // ticks = ticks + 1
+    second.pushString(ticks);
+    second.pushString(ticks);
+    second.op(Avm1Op::GetVariable);
+    second.push(Avm1Value::integer(1));
+    second.op(Avm1Op::Add2);
+    second.op(Avm1Op::SetVariable);
+    // if (ticks == 3) { request; fscommand("requested", ""); }
+    const Avm1Builder::Label request = second.newLabel();
+    const Avm1Builder::Label done = second.newLabel();
+    second.pushString(ticks);
+    second.op(Avm1Op::GetVariable);
+    second.push(Avm1Value::integer(3));
+    second.op(Avm1Op::Equals2);
+    second.branchIfTrue(request);
+    second.jump(done);
+    second.bind(request);
+    if (action == RequestAction::GetUrl) {
+        second.getUrl(url, target);
+    } else {
+        second.push({Avm1Value::string(url), Avm1Value::string(target)});
+        second.getUrl2(action == RequestAction::GetUrl2Clip ? Avm1Builder::LoadTarget : 0);
+    }
+    second.getUrl(FsCommandPrefix + QStringLiteral("requested"), QString());
+    second.bind(done);
+
+    Avm1Builder third;
+    third.gotoFrame(1);
+    third.op(Avm1Op::Play);
+
+    SwfWriter writer = movieWriter();
+    writer.addDoAction(first.code());
+    writer.showFrame();
+    writer.addDoAction(second.code());
+    writer.showFrame();
+    writer.addDoAction(third.code());
+    writer.showFrame();
+    return writer.toByteArray();
+}

@@ -34,4 +34,15 @@ QByteArray externalCallMovie(const QString &function, const QString &argument,
                              const QString &resultCommand = QStringLiteral("callResult"),
                              SwfCompression compression = SwfCompression::None);
 
+/// How a print request movie asks: a GetURL action with constant address and
+/// target, or GetURL2 with both taken from the stack, the target as a window
+/// or level, or (LoadTarget) as a clip.
+enum class RequestAction { GetUrl, GetUrl2, GetUrl2Clip };
+
+/// Three frames: the first sets `kept` to "intact" and `ticks` to 0; the
+/// second adds 1 to `ticks` and, when it reaches 3, makes the request
+/// (address `url`, target `target`) and sends fscommand("requested", "");
+/// the third goes back to the second.
+QByteArray requestMovie(const QString &url, const QString &target, RequestAction action);
+
 } // namespace SwfMovies
