@@ -117,6 +117,7 @@ void TFigureSwfForm::FormCreate()
     connect(m_player, &TFlashPlayerControl::OnFSCommand, this, &TFigureSwfForm::CommandHandler);
     connect(m_player, &TFlashPlayerControl::OnFlashCall, this, &TFigureSwfForm::CallHandler,
             Qt::DirectConnection);
+    connect(m_player, &TFlashPlayerControl::OnPrintRequest, this, &TFigureSwfForm::printMoviePicture);
     m_player->SetMenu(false);
     if (Stream)
         m_player->LoadStreamIntoLayer(0, *Stream);
@@ -157,7 +158,7 @@ void TFigureSwfForm::CallHandler(const QString &)
 void TFigureSwfForm::printMoviePicture()
 {
     Busy busy(*this);
-    printPicture(m_player->grab().toImage());
+    printPicture(m_player->grabPicture());
 }
 
 } // namespace velorix

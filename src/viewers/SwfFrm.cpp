@@ -55,6 +55,9 @@ TSwfForm::TSwfForm(QWidget *owner, const ViewerServices &services, ViewerRequest
     connect(ShPlayer, &TFlashPlayerControl::OnFSCommand, this, &TSwfForm::ShPlayerFSCommand);
     connect(ShPlayer, &TFlashPlayerControl::OnFlashCall, this, &TSwfForm::ShPlayerFlashCall,
             Qt::DirectConnection);
+    // The engine prints nothing itself: a print the movie asks for (its
+    // answer to "print_mode=true", or its own button) is carried out here.
+    connect(ShPlayer, &TFlashPlayerControl::OnPrintRequest, this, &TSwfForm::printMoviePicture);
 
     addFileMenu();
     QAction *savePersonal = nullptr;
@@ -165,7 +168,7 @@ void TSwfForm::ShPlayerFlashCall(const QString &)
 void TSwfForm::printMoviePicture()
 {
     Busy busy(*this);
-    printPicture(ShPlayer->grab().toImage());
+    printPicture(ShPlayer->grabPicture());
 }
 
 } // namespace velorix

@@ -384,37 +384,50 @@ TEST_F(ShellWindowTest, ScreenshotOfTheDemoCourseWithThreeViewers)
     showWindow();
     ASSERT_TRUE(waitForCommands(1)) << "the demo course shell did not start";
 
-    // Opened as the shell's media list opens them.
-    for (const char *args : {"density.dfg table Плотность", "wave.dfg video Волна",
-                             "conduction.dfg vocab Теплопроводность"})
-        form->ShPlayerFSCommand(QStringLiteral("open_file"), QString::fromUtf8(args));
-    QList<TPlayerForm *> viewers;
-    ASSERT_TRUE(waitFor([&] {
-        viewers = TPlayerForm::viewersOf(form.get());
-        return viewers.size() == 3 && std::all_of(viewers.begin(), viewers.end(), [](TPlayerForm *v) {
-                   return v->isVisible();
-               });
-    })) << "three viewers did not open; messages: " << messenger.messages().size();
-    EXPECT_TRUE(messenger.messages().isEmpty());
-    // Each viewer shows its drawn movie, not an empty page; movies draw a
-    // few frames after they start.
-    const auto colourCount = [](const QImage &shot, const QRect &area) {
+    // A viewer shows its drawn movie, not an empty page; movies draw a few
+    // frames after they start.
+    const auto drawnMovie = [](TPlayerForm *viewer) {
+        auto *player = viewer->findChild<TFlashPlayerControl *>();
+        const QImage picture = player ? player->grabPicture() : QImage();
         QSet<QRgb> colours;
-        const QRect inside = area.intersected(shot.rect());
-        for (int y = inside.top(); y < inside.bottom(); y += 5)
-            for (int x = inside.left(); x < inside.right(); x += 5)
-                colours.insert(shot.pixel(x, y));
-        return colours.size();
+        for (int y = 0; y < picture.height(); y += 5)
+            for (int x = 0; x < picture.width(); x += 5)
+                colours.insert(picture.pixel(x, y));
+        return colours.size() > 8;
     };
-    QImage shot;
-    const bool drawn = waitFor([&] {
-        shot = form->screen()->grabWindow(0).toImage();
-        return std::all_of(viewers.begin(), viewers.end(),
-                           [&](TPlayerForm *v) { return colourCount(shot, v->geometry()) > 8; });
-    });
+
+    // Opened as the shell's media list opens them, one after another as a
+    // pupil clicks them.
+    QList<TPlayerForm *> viewers;
+    for (const auto &[args, key] : {std::pair{"conduction.dfg vocab Теплопроводность", "ТеплопроводностьСловарь"},
+                                    std::pair{"density.dfg table Плотность", "ПлотностьТаблица"},
+                                    std::pair{"wave.dfg video Волна", "ВолнаВидео"}}) {
+        form->ShPlayerFSCommand(QStringLiteral("open_file"), QString::fromUtf8(args));
+        TPlayerForm *opened = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            for (TPlayerForm *viewer : TPlayerForm::viewersOf(form.get()))
+                if (viewer->MediaKey() == QString::fromUtf8(key) && viewer->isVisible())
+                    opened = viewer;
+            return opened != nullptr;
+        })) << args << " did not open; messages: " << messenger.messages().size();
+        viewers << opened;
+        // Looked at once a second: grabbing a page holds up its drawing.
+        bool drawn = false;
+        for (int second = 0; second < 60 && !drawn; ++second) {
+            pause(1000);
+            drawn = drawnMovie(opened);
+        }
+        EXPECT_TRUE(drawn) << args << ": the viewer shows almost nothing";
+    }
+    EXPECT_TRUE(messenger.messages().isEmpty());
+    for (TPlayerForm *viewer : viewers)
+        EXPECT_TRUE(drawnMovie(viewer)) << viewer->MediaKey().toStdString() << " shows almost nothing";
+
+    // Once composed on the screen too.
+    pause(1500);
+    const QImage shot = form->screen()->grabWindow(0).toImage();
     ASSERT_FALSE(shot.isNull());
     ASSERT_TRUE(shot.save(QStringLiteral(VELORIX_VIEWERS_SCREENSHOT_PATH))) << VELORIX_VIEWERS_SCREENSHOT_PATH;
-    EXPECT_TRUE(drawn) << "a viewer shows almost nothing";
 
     QStringList keys;
     for (TPlayerForm *viewer : viewers)
@@ -431,11 +444,16 @@ int main(int argc, char *argv[])
     if (GTEST_FLAG_GET(list_tests))
         return RUN_ALL_TESTS();
     TFlashPlayerControl::registerUrlScheme();
+    // As the program runs its engine pages.
+    TFlashPlayerControl::shareEngineProcess();
     QApplication app(argc, argv);
+    TFlashPlayerControl::keepSparePage(true);
     QString reason;
     if (!installFlashEngine(&reason)) {
         fprintf(stderr, "Flash engine not installed: %s\n", qPrintable(reason));
         return 1;
     }
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    TFlashPlayerControl::keepSparePage(false);
+    return status;
 }

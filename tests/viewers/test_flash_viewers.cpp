@@ -377,6 +377,7 @@ TEST_F(FlashViewers, PrintingAsksThePrinterFirst)
 {
     put("data/table/echo.swf", SwfMovies::echoMovie("print_mode", "echo"));
     put("data/table/nop.swf", SwfMovies::fsCommandMovie("print_false", QString()));
+    put("data/table/request.swf", SwfMovies::requestMovie("print:#bframe", "_level0", SwfMovies::RequestAction::GetUrl));
     ASSERT_EQ(open("echo.swf", "table", "E"), PlayerSet::Opened);
     auto *viewer = form<TSwfForm>(QString::fromUtf8("EТаблица"));
     ASSERT_NE(viewer, nullptr);
@@ -390,6 +391,20 @@ TEST_F(FlashViewers, PrintingAsksThePrinterFirst)
     viewer->mnuPrint->trigger();
     EXPECT_EQ(log.next("echo"), QString("true"));
     EXPECT_EQ(messages.messages().size(), 1);
+
+    // The movie's print request prints its picture; the movie runs on.
+    ASSERT_EQ(open("request.swf", "table", "P"), PlayerSet::Opened);
+    auto *printing = form<TSwfForm>(QString::fromUtf8("PТаблица"));
+    ASSERT_NE(printing, nullptr);
+    CommandLog printLog(printing->ShPlayer);
+    ASSERT_TRUE(printLog.next("requested"));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(app + "printed.pdf").size() > 0; }));
+    QFile pdf(app + "printed.pdf");
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.readAll().contains("/Image")) << "the page holds no picture";
+    bool ok = false;
+    EXPECT_EQ(printing->ShPlayer->GetVariable("kept", &ok), "intact");
+    EXPECT_TRUE(ok);
 
     // The movie's own report of no printer is an error.
     ASSERT_EQ(open("nop.swf", "table", "N"), PlayerSet::Opened);

@@ -10,7 +10,10 @@
   const READY_NOTHING = 0;
   const READY_LOADED = 2;
   // A movie that registers no callback in this time after it loaded has none.
-  const CALLBACK_GRACE_MS = 400;
+  // Generous: a page started hidden, or on a busy machine, may take well over
+  // a second to run the movie's first frame, and a movie asked too early
+  // would be taken for one without callbacks.
+  const CALLBACK_GRACE_MS = 2000;
 
   let host = null;
   let player = null;
