@@ -467,7 +467,10 @@ TEST_F(FlashViewers, TheFigureIsAShapedWindowThatTheMovieClosesPrintsAndSaves)
     // The cut-away top right belongs to the window beneath, the folder's body
     // to the figure.
     ASSERT_TRUE(waitUntil([&] { return QApplication::topLevelAt(figure->geometry().center()) == figure; }));
-    EXPECT_EQ(QApplication::topLevelAt(figure->geometry().topLeft() + QPoint(700, 5)), &beneath);
+    // The window manager shapes its frame once it has seen the window's shape.
+    EXPECT_TRUE(waitUntil([&] {
+        return QApplication::topLevelAt(figure->geometry().topLeft() + QPoint(700, 5)) == &beneath;
+    }, 10000)) << "the cut-away corner does not reach the window beneath";
     EXPECT_EQ(QApplication::topLevelAt(figure->geometry().topLeft() + QPoint(100, 5)), figure);
 
     // Print without a printer: the warning.
