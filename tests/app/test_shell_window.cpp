@@ -33,6 +33,7 @@
 
 #include <xcb/xcb.h>
 
+#include <EventLoopWait.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -48,16 +49,7 @@ constexpr int kEngineTimeoutMs = 30000;
 // requests to the host are served at once.
 bool waitFor(const std::function<bool()> &done, int timeoutMs = kEngineTimeoutMs)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(20, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
+    return velorix::test::runEventsUntil(done, timeoutMs);
 }
 
 void pause(int ms)

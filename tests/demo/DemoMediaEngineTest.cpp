@@ -15,6 +15,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <EventLoopWait.h>
 #include <gtest/gtest.h>
 
 using velorix::TFlashPlayerControl;
@@ -28,16 +29,7 @@ constexpr int EngineWaitMs = 20000;
 
 bool waitUntil(const std::function<bool()> &done, int timeoutMs = EngineWaitMs)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(20, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
+    return velorix::test::runEventsUntil(done, timeoutMs);
 }
 
 // Waits until the movie in `control` takes the host's calls: a variable set

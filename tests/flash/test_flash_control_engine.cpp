@@ -31,6 +31,7 @@
 
 #include <cstdlib>
 
+#include <EventLoopWait.h>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -63,17 +64,7 @@ void PrintTo(Avm avm, std::ostream *os)
 // not a poll with sleeps: the web engine's own tasks run on this thread too.
 bool waitUntil(const std::function<bool()> &done, int timeoutMs = EngineWaitMs)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        const qint64 left = timeoutMs - clock.elapsed();
-        if (left <= 0)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(std::min<qint64>(left, 20), &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
+    return velorix::test::runEventsUntil(done, timeoutMs);
 }
 
 // Every fscommand of one control, in order.

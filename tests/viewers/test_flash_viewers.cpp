@@ -38,6 +38,7 @@
 #include <QTimer>
 #include <QWebEngineView>
 
+#include <EventLoopWait.h>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -53,16 +54,7 @@ constexpr int EngineWaitMs = 60000;
 
 bool waitUntil(const std::function<bool()> &done, int timeoutMs = EngineWaitMs)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(20, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
+    return velorix::test::runEventsUntil(done, timeoutMs);
 }
 
 // One frame that sets `_level0` variables and stops.
@@ -406,7 +398,9 @@ TEST_F(FlashViewers, PrintingAsksThePrinterFirst)
     EXPECT_EQ(printing->ShPlayer->GetVariable("kept", &ok), "intact");
     EXPECT_TRUE(ok);
 
-    // The movie's own report of no printer is an error.
+    // The movie's own report of no printer is an error. (The pages above are
+    // done with; each running page costs a share of the machine.)
+    qDeleteAll(TPlayerForm::viewersOf(&owner));
     ASSERT_EQ(open("nop.swf", "table", "N"), PlayerSet::Opened);
     ASSERT_TRUE(waitUntil([&] { return messages.messages().size() == 2; }));
     EXPECT_EQ(messages.messages().value(1).kind, Kind::Error);
