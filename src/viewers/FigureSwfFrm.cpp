@@ -115,9 +115,7 @@ void TFigureSwfForm::FormCreate()
         FormMouseMove(global);
     };
     connect(m_player, &TFlashPlayerControl::OnFSCommand, this, &TFigureSwfForm::CommandHandler);
-    connect(m_player, &TFlashPlayerControl::OnFlashCall, this, &TFigureSwfForm::CallHandler,
-            Qt::DirectConnection);
-    connect(m_player, &TFlashPlayerControl::OnPrintRequest, this, &TFigureSwfForm::printMoviePicture);
+    serveMovie(m_player);
     m_player->SetMenu(false);
     if (Stream)
         m_player->LoadStreamIntoLayer(0, *Stream);
@@ -148,17 +146,6 @@ void TFigureSwfForm::CommandHandler(const QString &command, const QString &)
     } else if (command == QLatin1String("save_other")) {
         saveElsewhere(Dir, FileName, QStringLiteral("doc"), companionSaveDialog(QString()));
     }
-}
-
-void TFigureSwfForm::CallHandler(const QString &)
-{
-    m_player->SetReturnValue(QStringLiteral("<string>true</string>"));
-}
-
-void TFigureSwfForm::printMoviePicture()
-{
-    Busy busy(*this);
-    printPicture(m_player->grabPicture());
 }
 
 } // namespace velorix

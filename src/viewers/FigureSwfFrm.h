@@ -41,9 +41,6 @@ public:
     void FormMouseDown(const QPoint &position);
     void FormMouseMove(const QPoint &globalPosition);
     void CommandHandler(const QString &command, const QString &args);
-    void CallHandler(const QString &request);
-    /// A print the movie asked for: its current picture on the printer.
-    void printMoviePicture();
 
 private:
     void FormCreate();

@@ -53,11 +53,7 @@ TSwfForm::TSwfForm(QWidget *owner, const ViewerServices &services, ViewerRequest
     setCentralWidget(ShPlayer);
     setFocusProxy(ShPlayer);
     connect(ShPlayer, &TFlashPlayerControl::OnFSCommand, this, &TSwfForm::ShPlayerFSCommand);
-    connect(ShPlayer, &TFlashPlayerControl::OnFlashCall, this, &TSwfForm::ShPlayerFlashCall,
-            Qt::DirectConnection);
-    // The engine prints nothing itself: a print the movie asks for (its
-    // answer to "print_mode=true", or its own button) is carried out here.
-    connect(ShPlayer, &TFlashPlayerControl::OnPrintRequest, this, &TSwfForm::printMoviePicture);
+    serveMovie(ShPlayer);
 
     addFileMenu();
     QAction *savePersonal = nullptr;
@@ -131,8 +127,7 @@ void TSwfForm::ShPlayerFSCommand(const QString &command, const QString &args)
 {
     Busy busy(*this);
     if (command == QLatin1String("print_false")) {
-        messenger().error(QStringLiteral(
-            "Принтеров не обнаружено. Перед началом печати требуется установить принтер!"));
+        reportNoPrinter(Messenger::Kind::Error);
     } else if (command == QLatin1String("save_personal")) {
         saveToPersonalFolder(Dir, FileName, ObjectName, PersonalFolder, SaveExt);
     } else if (command == QLatin1String("save_other")) {
@@ -158,17 +153,6 @@ void TSwfForm::openFromMovie(const QString &args)
         }
     }
     reportOpenResult(messenger(), result);
-}
-
-void TSwfForm::ShPlayerFlashCall(const QString &)
-{
-    ShPlayer->SetReturnValue(QStringLiteral("<string>true</string>"));
-}
-
-void TSwfForm::printMoviePicture()
-{
-    Busy busy(*this);
-    printPicture(ShPlayer->grabPicture());
 }
 
 } // namespace velorix

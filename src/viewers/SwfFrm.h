@@ -37,9 +37,6 @@ public:
     void mnuSavePersonalClick();
     void mnuSaveOtherClick();
     void ShPlayerFSCommand(const QString &command, const QString &args);
-    void ShPlayerFlashCall(const QString &request);
-    /// A print the movie asked for: its current picture on the printer.
-    void printMoviePicture();
 
     QMenu *mnuSave = nullptr;
     QAction *mnuPrint = nullptr;

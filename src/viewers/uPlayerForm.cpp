@@ -1,5 +1,6 @@
 #include "uPlayerForm.h"
 
+#include <FlashPlayerControl.h>
 #include <MediaCopies.h>
 #include <Messenger.h>
 
@@ -181,15 +182,29 @@ void TPlayerForm::saveElsewhere(const QString &dir, const QString &fileName, con
         messenger().warning(NotCopied);
 }
 
-bool TPlayerForm::checkPrinter(bool asError)
+bool TPlayerForm::checkPrinter()
 {
     if (m_services.hasPrinter && m_services.hasPrinter())
         return true;
-    if (asError)
-        messenger().error(NoPrinter);
-    else
-        messenger().warning(NoPrinter);
+    reportNoPrinter(Messenger::Kind::Warning);
     return false;
+}
+
+void TPlayerForm::reportNoPrinter(Messenger::Kind kind)
+{
+    messenger().show(kind, NoPrinter);
+}
+
+void TPlayerForm::serveMovie(TFlashPlayerControl *player)
+{
+    connect(
+        player, &TFlashPlayerControl::OnFlashCall, this,
+        [player](const QString &) { player->SetReturnValue(QStringLiteral("<string>true</string>")); },
+        Qt::DirectConnection);
+    connect(player, &TFlashPlayerControl::OnPrintRequest, this, [this, player] {
+        Busy busy(*this);
+        printPicture(player->grabPicture());
+    });
 }
 
 bool TPlayerForm::printPicture(const QImage &picture)

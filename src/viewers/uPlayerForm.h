@@ -2,6 +2,8 @@
 
 #include "ViewerServices.h"
 
+#include <Messenger.h>
+
 #include <PlayerSet.h>
 #include <uPlayerSet.h>
 
@@ -14,6 +16,8 @@ class QImage;
 class QMenu;
 
 namespace velorix {
+
+class TFlashPlayerControl;
 
 /// A viewer window: one media object on top of the shell window, found again
 /// by its MediaKey. It frees itself when closed, and goes when its owner goes. A close asked for while one
@@ -67,11 +71,17 @@ protected:
     void saveElsewhere(const QString &dir, const QString &fileName, const QString &ext,
                        const SaveDialogSpec &dialog);
     /// True when a printer is installed; otherwise shows the no-printer
-    /// message (a warning, or an error when `asError`) and returns false.
-    bool checkPrinter(bool asError = false);
+    /// warning and returns false.
+    bool checkPrinter();
+    /// The no-printer message as `kind`.
+    void reportNoPrinter(Messenger::Kind kind);
     /// Prints `picture` scaled to fit the page, centred, on the print
     /// target. Returns false when nothing was printed.
     bool printPicture(const QImage &picture);
+    /// What the Flash viewers do alike for their movie: every external call
+    /// is answered "<string>true</string>", and a print the movie asks for
+    /// prints its current picture (the engine prints nothing itself).
+    void serveMovie(TFlashPlayerControl *player);
 
     const ViewerServices &services() const { return m_services; }
     Messenger &messenger() const { return *m_services.messenger; }

@@ -394,9 +394,14 @@ TEST_F(FlashViewers, PrintingAsksThePrinterFirst)
     QFile pdf(app + "printed.pdf");
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     EXPECT_TRUE(pdf.readAll().contains("/Image")) << "the page holds no picture";
+    // Asked until the busy page answers at all; what it answers must be intact.
     bool ok = false;
-    EXPECT_EQ(printing->ShPlayer->GetVariable("kept", &ok), "intact");
-    EXPECT_TRUE(ok);
+    QString kept;
+    EXPECT_TRUE(waitUntil([&] {
+        kept = printing->ShPlayer->GetVariable("kept", &ok);
+        return ok;
+    }));
+    EXPECT_EQ(kept, "intact");
 
     // The movie's own report of no printer is an error. (The pages above are
     // done with; each running page costs a share of the machine.)
