@@ -37,6 +37,10 @@ int main(int argc, char *argv[])
     IniSettings settings(IniSettings::defaultPath());
     if (!settings.load())
         qWarning().noquote() << "velorix: settings file not read:" << settings.errorString();
+    const TFlashPlayerControl::Rendering rendering = TFlashPlayerControl::chooseRendering(
+        TFlashPlayerControl::engineRendering(settings.value(QStringLiteral("GeneralSettings"), QStringLiteral("EngineRendering"))));
+    if (rendering == TFlashPlayerControl::Rendering::Software)
+        qInfo().noquote() << "velorix: the Flash engine draws in software";
     MessageBoxMessenger messenger;
     LockFileInstanceGuard guard;
     SystemInstallMode installMode;

@@ -61,6 +61,22 @@ public:
     /// in main(), before the QApplication; later calls have no effect.
     static void shareEngineProcess();
 
+    /// How the engine's pictures reach the screen.
+    enum class Rendering { Automatic, Gpu, Software };
+    /// Chooses how the engine draws. Automatic draws in software when the
+    /// system's OpenGL is itself a software rasteriser or missing: drawing
+    /// through Mesa's llvmpipe cost each further player 100 to 700 MB of the
+    /// host's memory and made opening one three times slower than drawing in
+    /// software (measured under Xvfb). Call after the QApplication and before
+    /// the first control; returns what was chosen.
+    static Rendering chooseRendering(Rendering wanted = Rendering::Automatic);
+    /// The OpenGL renderer's name; empty when no context can be made.
+    static QByteArray openGlRenderer();
+    /// The setting's text: "gpu", "software", anything else automatic.
+    static Rendering engineRendering(const QString &setting);
+    /// True for a renderer name of a software rasteriser, or no name.
+    static bool isSoftwareRenderer(const QByteArray &glRenderer);
+
     /// Creates the control, 100 x 100 until placed. Without parent it still
     /// loads movies and answers TotalFrames().
     explicit TFlashPlayerControl(QWidget *parent = nullptr);

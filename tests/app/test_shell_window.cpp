@@ -439,6 +439,7 @@ int main(int argc, char *argv[])
     // As the program runs its engine pages.
     TFlashPlayerControl::shareEngineProcess();
     QApplication app(argc, argv);
+    TFlashPlayerControl::chooseRendering();
     TFlashPlayerControl::keepSparePage(true);
     QString reason;
     if (!installFlashEngine(&reason)) {

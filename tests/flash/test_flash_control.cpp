@@ -309,3 +309,29 @@ TEST(FlashControlProperties, NumberAndNameFormsStayInStep)
 }
 
 } // namespace
+
+// Drawing through a software OpenGL costs each player hundreds of megabytes,
+// so such renderers and an OpenGL that cannot be had mean software drawing.
+TEST(FlashEngineRendering, SoftwareRasterisersAreRecognisedByTheirNames)
+{
+    using R = TFlashPlayerControl;
+    const struct { const char *renderer; bool software; } cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Software Rasterizer", true},
+        {"Google SwiftShader", true},
+        {"", true},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"AMD Radeon RX 580 Series (polaris10, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", false},
+        {"NVIDIA GeForce GTX 1050/PCIe/SSE2", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(R::isSoftwareRenderer(c.renderer), c.software) << c.renderer;
+
+    const struct { const char *setting; R::Rendering rendering; } settings[] = {
+        {"gpu", R::Rendering::Gpu}, {" Software ", R::Rendering::Software}, {"", R::Rendering::Automatic},
+        {"auto", R::Rendering::Automatic}, {"opengl", R::Rendering::Automatic},
+    };
+    for (const auto &s : settings)
+        EXPECT_EQ(R::engineRendering(QString::fromUtf8(s.setting)), s.rendering) << s.setting;
+}

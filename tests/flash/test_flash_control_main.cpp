@@ -13,5 +13,7 @@ int main(int argc, char **argv)
         return RUN_ALL_TESTS();
     velorix::TFlashPlayerControl::registerUrlScheme();
     QApplication app(argc, argv);
+    // As the program draws.
+    velorix::TFlashPlayerControl::chooseRendering();
     return RUN_ALL_TESTS();
 }

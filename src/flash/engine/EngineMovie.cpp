@@ -115,23 +115,6 @@ EngineMovie::EngineMovie(QWidget *host, ConfigSource config, ParametersSource pa
 {
 }
 
-EngineMovie::~EngineMovie()
-{
-    // The view and its render widget send events while they are destroyed;
-    // this filter must not see them, since it reads members that are going.
-    if (m_mouseSource)
-        m_mouseSource->removeEventFilter(this);
-    if (m_view)
-        m_view->removeEventFilter(this);
-    m_mouseSource = nullptr;
-    const bool hadPage = m_page != nullptr;
-    m_view.reset();
-    m_page.reset();
-    withdrawMovie();
-    if (hadPage)
-        trimFreedMemorySoon();
-}
-
 // At most one started page waits for the next player. It is made once a
 // player's page is ready (not before: the shell's own page starts first,
 // and two pages starting at once on a small machine delay both), and a
@@ -202,7 +185,47 @@ struct EngineMovie::SparePool
     {
         return std::move(spare);
     }
+
+    // A closed page's engine (its WebAssembly memory above all) stays in a
+    // shared renderer until the renderer's script heap is collected, which
+    // an idle renderer hardly does: measured, each viewer opened and closed
+    // left about 30 MB behind. The spare page lives in that renderer, so a
+    // collection asked for there frees them all.
+    void collectClosedPagesSoon()
+    {
+        constexpr int CollectDelayMs = 500;
+        if (collectScheduled || !QCoreApplication::instance())
+            return;
+        collectScheduled = true;
+        QTimer::singleShot(CollectDelayMs, QCoreApplication::instance(), [] {
+            SparePool &pool = instance();
+            pool.collectScheduled = false;
+            if (pool.spare && pool.spare->m_pageReady)
+                pool.spare->m_page->runJavaScript(QStringLiteral("if (typeof gc === 'function') gc();"));
+        });
+    }
+
+    bool collectScheduled = false;
 };
+
+EngineMovie::~EngineMovie()
+{
+    // The view and its render widget send events while they are destroyed;
+    // this filter must not see them, since it reads members that are going.
+    if (m_mouseSource)
+        m_mouseSource->removeEventFilter(this);
+    if (m_view)
+        m_view->removeEventFilter(this);
+    m_mouseSource = nullptr;
+    const bool hadPage = m_page != nullptr;
+    m_view.reset();
+    m_page.reset();
+    withdrawMovie();
+    if (hadPage) {
+        trimFreedMemorySoon();
+        SparePool::instance().collectClosedPagesSoon();
+    }
+}
 
 void EngineMovie::keepSparePage(bool on)
 {

@@ -1,0 +1,360 @@
+// Opening Flash viewers as the shell does, with the engine set up as the
+// host sets it up (pages share one renderer process, a started page waits
+// for the next viewer) while a shell player plays:
+//  - the time from TPlayerSet::Open to the movie's first frame on screen,
+//    told by the movie's red stage showing in the viewer's picture; also
+//    when frame 1's actions ran (its fscommand reached the host);
+//  - the memory (PSS) of the whole process tree with the shell's player
+//    alone, with 1 to 5 viewers open, and after closing them all.
+// Needs a display: run it under scripts/with-xvfb.sh. Figures only, goals
+// printed beside them; VELORIX_BENCH_OPENS sets the number of timed opens,
+// VELORIX_BENCH_RENDERING the engine's drawing ("gpu", "software"; else as
+// the host chooses).
+//
+//   scripts/with-xvfb.sh build/bench/bench_viewers
+#include "ProcessTree.h"
+
+#include <Avm1Builder.h>
+#include <Avm1Op.h>
+#include <FlashPlayerControl.h>
+#include <HostMovies.h>
+#include <RecordingMessenger.h>
+#include <SwfWriter.h>
+#include <ViewerFactories.h>
+#include <uPlayerForm.h>
+#include <uPlayerSet.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QPrinter>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+using namespace velorix;
+using namespace velorix::bench;
+
+namespace {
+
+constexpr int kTimeoutMs = 60000;
+// A user opens viewers seconds apart; the spare page is refilled meanwhile.
+constexpr int kPauseMs = 4000;
+// Time for the process tree to settle (and the freed heap to be trimmed)
+// before memory is read.
+constexpr int kSettleMs = 3000;
+
+void wait(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool waitUntil(const std::function<bool()> &done, int timeoutMs = kTimeoutMs, int stepMs = 5)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(stepMs, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+// Bits written most significant first, as shape records are.
+class BitWriter
+{
+public:
+    void put(quint32 value, int bits)
+    {
+        for (int i = bits - 1; i >= 0; --i) {
+            m_byte = quint8(m_byte << 1 | ((value >> i) & 1));
+            if (++m_used == 8) {
+                m_bytes.append(char(m_byte));
+                m_byte = 0;
+                m_used = 0;
+            }
+        }
+    }
+    QByteArray bytes()
+    {
+        if (m_used)
+            put(0, 8 - m_used);
+        return m_bytes;
+    }
+
+private:
+    QByteArray m_bytes;
+    quint8 m_byte = 0;
+    int m_used = 0;
+};
+
+// DefineShape 1: a red rectangle filling a 640 × 480 stage.
+QByteArray redRectangle()
+{
+    constexpr int W = 640 * 20;
+    constexpr int H = 480 * 20;
+    constexpr int Bits = 15; // signed, holds ±12800
+    QByteArray tag;
+    tag.append(char(1)).append(char(0));
+    tag.append(SwfWriter::encodeRect(QRect(0, 0, W, H)));
+    tag.append(char(1)).append(char(0x00)).append(char(0xE0)).append(char(0x10)).append(char(0x10));
+    tag.append(char(0));       // no line styles
+    tag.append(char(0x10));    // one bit for fill styles, none for line styles
+    BitWriter records;
+    records.put(0b000101, 6);  // style change: fill style 1, move to
+    records.put(1, 5);         // move bits
+    records.put(0, 1);
+    records.put(0, 1);
+    records.put(1, 1);         // fill style 1
+    const auto edge = [&](bool vertical, int delta) {
+        records.put(0b11, 2);  // straight edge
+        records.put(Bits - 2, 4);
+        records.put(0, 1);     // not general
+        records.put(vertical ? 1 : 0, 1);
+        records.put(quint32(delta) & ((1u << Bits) - 1), Bits);
+    };
+    edge(false, W);
+    edge(true, H);
+    edge(false, -W);
+    edge(true, -H);
+    records.put(0, 6);         // end of shape
+    tag.append(records.bytes());
+    return tag;
+}
+
+// The red rectangle on a 640 × 480 stage; frame 1 says it has run by
+// fscommand("first"), then the movie stops (or loops, for the shell).
+QByteArray redMovie(bool loop)
+{
+    Avm1Builder actions;
+    actions.getUrl(QStringLiteral("FSCommand:first"), QString());
+    if (!loop)
+        actions.op(Avm1Op::Stop);
+    SwfWriter writer = HostMovies::movieWriter();
+    writer.setFrameSize(640, 480);
+    writer.addTag(2, redRectangle());
+    // PlaceObject2: character 1 at depth 1.
+    writer.addTag(26, QByteArray("\x02\x01\x00\x01\x00", 5));
+    writer.addDoAction(actions.code());
+    writer.showFrame();
+    return writer.toByteArray();
+}
+
+bool isRed(const QImage &picture)
+{
+    if (picture.isNull())
+        return false;
+    const QColor centre = picture.pixelColor(picture.width() / 2, picture.height() / 2);
+    return centre.red() > 180 && centre.green() < 80 && centre.blue() < 80;
+}
+
+class PrimaryScreen : public ViewerScreen
+{
+public:
+    QRect geometry() const override { return QGuiApplication::primaryScreen()->geometry(); }
+    QRect workArea() const override { return QGuiApplication::primaryScreen()->availableGeometry(); }
+};
+
+double median(std::vector<qint64> values)
+{
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    const std::size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2.0;
+}
+
+struct Bench
+{
+    QTemporaryDir dir;
+    QString app;
+    QWidget owner;
+    PrimaryScreen screen;
+    RecordingMessenger messages;
+    std::unique_ptr<TPlayerSet> players;
+
+    bool setUp()
+    {
+        app = dir.path() + QLatin1Char('/');
+        if (!QDir().mkpath(app + "data/table") || !QDir().mkpath(app + "folders"))
+            return false;
+        QFile movie(app + "data/table/red.dfg");
+        const QByteArray bytes = redMovie(false);
+        if (!movie.open(QIODevice::WriteOnly) || movie.write(bytes) != bytes.size())
+            return false;
+        movie.close();
+        ViewerServices services;
+        services.appDir = app;
+        services.messenger = &messages;
+        services.hasPrinter = [] { return false; };
+        services.printTarget = [] { return std::unique_ptr<QPrinter>(); };
+        services.chooseSaveTarget = [](QWidget *, const SaveDialogSpec &) { return QString(); };
+        players = std::make_unique<TPlayerSet>(app, screen, [](const QUrl &) {});
+        registerViewers(*players, owner, services);
+        return true;
+    }
+
+    TPlayerForm *viewer(const QString &object) const
+    {
+        for (TPlayerForm *form : TPlayerForm::viewersOf(&owner))
+            if (form->MediaKey().startsWith(object))
+                return form;
+        return nullptr;
+    }
+
+    struct Opened
+    {
+        qint64 firstFrameRunMs = -1;
+        qint64 onScreenMs = -1;
+    };
+
+    // Opens object `object` of the red movie; the times are -1 on failure.
+    Opened open(const QString &object)
+    {
+        Opened times;
+        QElapsedTimer clock;
+        clock.start();
+        const int code = players->Open(QStringLiteral("red.dfg"), QStringLiteral("table"), object, QString());
+        TPlayerForm *form = code == 0 ? viewer(object) : nullptr;
+        auto *control = form ? form->findChild<TFlashPlayerControl *>() : nullptr;
+        if (!control) {
+            std::fprintf(stderr, "Open answered %d, no viewer\n", code);
+            return times;
+        }
+        bool ran = false;
+        const QMetaObject::Connection connection =
+            QObject::connect(control, &TFlashPlayerControl::OnFSCommand, control,
+                             [&](const QString &command, const QString &) {
+                                 if (command == QLatin1String("first") && !ran) {
+                                     ran = true;
+                                     times.firstFrameRunMs = clock.elapsed();
+                                 }
+                             });
+        // Reading the picture back costs the page drawing time, so the
+        // picture is only looked at once the first frame has run.
+        if (waitUntil([&] { return ran; })
+            && waitUntil([&] { return isRed(control->grabPicture()); }, kTimeoutMs, 10))
+            times.onScreenMs = clock.elapsed();
+        QObject::disconnect(connection);
+        return times;
+    }
+
+    void closeAll()
+    {
+        for (TPlayerForm *form : TPlayerForm::viewersOf(&owner))
+            form->close();
+        waitUntil([&] { return TPlayerForm::viewersOf(&owner).isEmpty(); });
+    }
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // As the host starts the engine.
+    TFlashPlayerControl::shareEngineProcess();
+    TFlashPlayerControl::registerUrlScheme();
+    QApplication app(argc, argv);
+    const auto rendering = TFlashPlayerControl::chooseRendering(
+        TFlashPlayerControl::engineRendering(qEnvironmentVariable("VELORIX_BENCH_RENDERING")));
+    std::printf("engine drawing: %s (OpenGL renderer \"%s\")\n",
+                rendering == TFlashPlayerControl::Rendering::Software ? "software" : "OpenGL",
+                TFlashPlayerControl::openGlRenderer().constData());
+    if (!installFlashEngine()) {
+        std::fprintf(stderr, "no Flash engine\n");
+        return 2;
+    }
+    TFlashPlayerControl::keepSparePage(true);
+
+    Bench bench;
+    if (!bench.setUp()) {
+        std::fprintf(stderr, "cannot write the bench's content\n");
+        return 2;
+    }
+    const int opens = qEnvironmentVariableIntValue("VELORIX_BENCH_OPENS") > 0
+        ? qEnvironmentVariableIntValue("VELORIX_BENCH_OPENS") : 10;
+
+    // The shell's player, playing all along.
+    QTemporaryDir shellDir;
+    const QString shellMovie = shellDir.filePath(QStringLiteral("shell.swf"));
+    {
+        QFile file(shellMovie);
+        const QByteArray bytes = redMovie(true);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return 2;
+    }
+    TFlashPlayerControl shell;
+    bool shellPlays = false;
+    QObject::connect(&shell, &TFlashPlayerControl::OnFSCommand, &shell, [&] { shellPlays = true; });
+    shell.resize(800, 595);
+    shell.show();
+    shell.SetMovie(shellMovie);
+    if (!waitUntil([&] { return shellPlays; })) {
+        std::fprintf(stderr, "the shell's movie does not play\n");
+        return 1;
+    }
+
+    waitUntil([] { return TFlashPlayerControl::isSparePageReady(); }, 20000);
+    wait(kSettleMs);
+    const TreeFigures first = treeFigures();
+    printFigures("shell player before any viewer", first);
+
+    std::vector<qint64> run;
+    std::vector<qint64> shown;
+    int failures = 0;
+    for (int i = 0; i < opens; ++i) {
+        waitUntil([] { return TFlashPlayerControl::isSparePageReady(); }, 20000);
+        const Bench::Opened times = bench.open(QStringLiteral("timed%1").arg(i));
+        std::printf("open %d: first frame ran after %lld ms, on screen after %lld ms\n", i + 1,
+                    (long long)times.firstFrameRunMs, (long long)times.onScreenMs);
+        std::fflush(stdout);
+        if (times.onScreenMs < 0)
+            ++failures;
+        else {
+            run.push_back(times.firstFrameRunMs);
+            shown.push_back(times.onScreenMs);
+        }
+        bench.closeAll();
+        wait(kPauseMs);
+    }
+    std::printf("Open to first frame on screen, median of %zu: %.0f ms (goal <= 500 ms); "
+                "first frame ran: %.0f ms\n", shown.size(), median(shown), median(run));
+
+    wait(kSettleMs);
+    const TreeFigures alone = treeFigures();
+    printFigures("shell player alone", alone);
+    std::printf("after %d viewers opened and closed one at a time: %+.0f MB against before any viewer\n", opens,
+                alone.pssMb - first.pssMb);
+    for (int i = 1; i <= 5; ++i) {
+        waitUntil([] { return TFlashPlayerControl::isSparePageReady(); }, 20000);
+        if (bench.open(QStringLiteral("kept%1").arg(i)).onScreenMs < 0)
+            ++failures;
+        wait(kSettleMs);
+        const TreeFigures now = treeFigures();
+        std::printf("%d viewers: PSS %.0f MB (+%.0f MB per viewer, goal <= 150; host process %.0f MB), "
+                    "%d processes, %d renderers\n", i, now.pssMb, (now.pssMb - alone.pssMb) / i, now.hostMb,
+                    now.processCount, now.renderers);
+        std::fflush(stdout);
+    }
+    bench.closeAll();
+    wait(kSettleMs);
+    const TreeFigures closed = treeFigures();
+    printFigures("all closed", closed);
+    std::printf("all closed against the shell player alone: %+.0f MB (goal within 50 MB); "
+                "against before any viewer: %+.0f MB\n", closed.pssMb - alone.pssMb, closed.pssMb - first.pssMb);
+    if (failures)
+        std::fprintf(stderr, "%d viewers did not show their first frame\n", failures);
+    return failures ? 1 : 0;
+}
