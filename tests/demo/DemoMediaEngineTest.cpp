@@ -230,12 +230,19 @@ TEST_F(DemoMediaEngine, FolderFigureLeavesTheCutAwayPartsOfItsWindowEmpty)
         return std::abs(a.red() - b.red()) <= 8 && std::abs(a.green() - b.green()) <= 8
             && std::abs(a.blue() - b.blue()) <= 8;
     };
-    // Wait until the movie has drawn its first frame: the folder's inside is
-    // not the background.
-    ASSERT_TRUE(waitUntil([&] {
+    // Wait until the movie has drawn its first frame: the stage's background
+    // shows (before that the view is blank) and the folder's inside is not
+    // the background.
+    const auto drawn = [&] {
+        return picture.size() == QSize(800, 563) && near(picture.pixelColor(799, 0), background)
+            && !near(picture.pixelColor(400, 300), background);
+    };
+    waitUntil([&] {
         picture = control->grab().toImage();
-        return picture.size() == QSize(800, 563) && !near(picture.pixelColor(400, 300), background);
-    }));
+        return drawn();
+    });
+    ASSERT_TRUE(picture.size() == QSize(800, 563) && !near(picture.pixelColor(400, 300), background))
+        << "the movie drew nothing";
     int drawnOn = 0;
     QString first;
     for (const auto &run : cutAway) {
