@@ -135,7 +135,8 @@ QByteArray redRectangle()
 }
 
 // The red rectangle on a 640 × 480 stage; frame 1 says it has run by
-// fscommand("first"), then the movie stops (or loops, for the shell).
+// fscommand("first"). A viewer's movie then stops; the shell's keeps playing
+// its second frame, quietly, as a course shell waits for the pupil.
 QByteArray redMovie(bool loop)
 {
     Avm1Builder actions;
@@ -149,6 +150,13 @@ QByteArray redMovie(bool loop)
     writer.addTag(26, QByteArray("\x02\x01\x00\x01\x00", 5));
     writer.addDoAction(actions.code());
     writer.showFrame();
+    if (loop) {
+        Avm1Builder again;
+        again.gotoFrame(1);
+        again.op(Avm1Op::Play);
+        writer.addDoAction(again.code());
+        writer.showFrame();
+    }
     return writer.toByteArray();
 }
 
