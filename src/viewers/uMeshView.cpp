@@ -85,8 +85,7 @@ void TMeshView::initializeGL()
 {
     // A new context (the first, or one Qt made after the widget moved to
     // another window): the buffers of the old one are gone with it.
-    m_vertices = QOpenGLBuffer(QOpenGLBuffer::VertexBuffer);
-    m_indexes = QOpenGLBuffer(QOpenGLBuffer::IndexBuffer);
+    m_corners = QOpenGLBuffer(QOpenGLBuffer::VertexBuffer);
     m_functionsReady = initializeOpenGLFunctions();
     if (!m_functionsReady) {
         qWarning("TMeshView: no OpenGL 2.1 compatibility functions; nothing is drawn");
@@ -129,39 +128,29 @@ void TMeshView::setFixedState()
 void TMeshView::upload()
 {
     const TGLMesh &mesh = *m_model->current();
-    // Position and normal of each vertex side by side; the triangles as
-    // 16-bit indexes (an object has at most 65,536 vertices).
-    std::vector<float> vertices;
-    vertices.reserve(std::size_t(mesh.VertexCount) * 6);
-    for (std::int32_t i = 0; i < mesh.VertexCount; ++i) {
-        const auto &p = mesh.Vertices[std::size_t(i)];
-        const auto &n = mesh.VertexNormals[std::size_t(i)];
-        vertices.insert(vertices.end(), {p[0], p[1], p[2], n[0], n[1], n[2]});
-    }
-    std::vector<GLushort> indexes;
-    indexes.reserve(std::size_t(mesh.FaceCount) * 3);
+    // Each triangle's corners in order, position and normal side by side:
+    // what the triangles send vertex by vertex, laid out once.
+    std::vector<float> corners;
+    corners.reserve(std::size_t(mesh.FaceCount) * 18);
     for (const auto &face : mesh.Faces)
-        for (const std::int32_t corner : face)
-            indexes.push_back(GLushort(corner));
-    m_indexCount = int(indexes.size());
+        for (const std::int32_t corner : face) {
+            const auto &p = mesh.Vertices[std::size_t(corner)];
+            const auto &n = mesh.VertexNormals[std::size_t(corner)];
+            corners.insert(corners.end(), {p[0], p[1], p[2], n[0], n[1], n[2]});
+        }
+    m_cornerCount = int(corners.size() / 6);
 
-    m_vertices.create();
-    m_vertices.setUsagePattern(QOpenGLBuffer::StaticDraw);
-    m_vertices.bind();
-    m_vertices.allocate(vertices.data(), int(vertices.size() * sizeof(float)));
-    m_vertices.release();
-    m_indexes.create();
-    m_indexes.setUsagePattern(QOpenGLBuffer::StaticDraw);
-    m_indexes.bind();
-    m_indexes.allocate(indexes.data(), int(indexes.size() * sizeof(GLushort)));
-    m_indexes.release();
+    m_corners.create();
+    m_corners.setUsagePattern(QOpenGLBuffer::StaticDraw);
+    m_corners.bind();
+    m_corners.allocate(corners.data(), int(corners.size() * sizeof(float)));
+    m_corners.release();
 }
 
 void TMeshView::releaseBuffers()
 {
-    m_vertices.destroy();
-    m_indexes.destroy();
-    m_indexCount = 0;
+    m_corners.destroy();
+    m_cornerCount = 0;
 }
 
 void TMeshView::paintGL()
@@ -188,16 +177,15 @@ void TMeshView::paintGL()
     glPushMatrix();
     const float scale = m_model->current()->Scale;
     glScalef(scale, scale, scale);
-    if (m_indexCount > 0 && m_vertices.bind() && m_indexes.bind()) {
+    if (m_cornerCount > 0 && m_corners.bind()) {
         glEnableClientState(GL_VERTEX_ARRAY);
         glEnableClientState(GL_NORMAL_ARRAY);
         glVertexPointer(3, GL_FLOAT, 6 * sizeof(float), nullptr);
         glNormalPointer(GL_FLOAT, 6 * sizeof(float), reinterpret_cast<const void *>(3 * sizeof(float)));
-        glDrawElements(GL_TRIANGLES, m_indexCount, GL_UNSIGNED_SHORT, nullptr);
+        glDrawArrays(GL_TRIANGLES, 0, m_cornerCount);
         glDisableClientState(GL_NORMAL_ARRAY);
         glDisableClientState(GL_VERTEX_ARRAY);
-        m_indexes.release();
-        m_vertices.release();
+        m_corners.release();
     }
     glPopMatrix();
 }

@@ -16,9 +16,10 @@ namespace velorix {
 /// so that its largest coordinate is 1, turned so that its z axis points up.
 /// Keeps the orientation and zoom (MeshViewState) across frames and contexts.
 ///
-/// The triangles are uploaded once per context into a vertex and an index
-/// buffer and drawn from there with one call, not sent vertex by vertex on
-/// every frame: the picture is the same, the frame far cheaper.
+/// The triangles are uploaded once per context into one buffer, corner after
+/// corner as they would be sent vertex by vertex, and drawn from there with
+/// one call on every frame: the picture is the same, the frame far cheaper.
+/// (Indexed drawing costs half again as much on Mesa's software GL.)
 class TMeshView : public QOpenGLWidget, protected QOpenGLFunctions_2_1
 {
     Q_OBJECT
@@ -71,9 +72,8 @@ private:
     MeshViewState m_state;
     int m_width = 0;
     int m_height = 0;
-    QOpenGLBuffer m_vertices{QOpenGLBuffer::VertexBuffer};
-    QOpenGLBuffer m_indexes{QOpenGLBuffer::IndexBuffer};
-    int m_indexCount = 0;
+    QOpenGLBuffer m_corners{QOpenGLBuffer::VertexBuffer};
+    int m_cornerCount = 0;
     bool m_functionsReady = false;
 };
 
