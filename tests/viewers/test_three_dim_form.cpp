@@ -163,7 +163,7 @@ TEST(MeshView, RotateAndZoomShowOnTheNextFrameAndSurviveANewContext)
 
 TEST(MeshView, DrawsAModelAtTheLimitInOneGo)
 {
-    // 65,024 triangles over 33,153 vertices: 16-bit indexes reach them all.
+    // 65,024 triangles over 33,153 vertices, drawn in one call.
     Renderer r(demo::bumpySphere(1.0, 256, 128));
     const QRect bounds = modelBounds(r.frame());
     // A sphere of radius about 1 seen from 3 units: asin(1/3) of the 20°.
