@@ -127,6 +127,8 @@ void TMeshView::setFixedState()
 
 void TMeshView::upload()
 {
+    if (!m_model->current())
+        return;
     const TGLMesh &mesh = *m_model->current();
     // Each triangle's corners in order, position and normal side by side:
     // what the triangles send vertex by vertex, laid out once.
@@ -175,7 +177,7 @@ void TMeshView::paintGL()
     glMultMatrixf(m_state.ModelMatrix().data());
 
     glPushMatrix();
-    const float scale = m_model->current()->Scale;
+    const float scale = m_cornerCount > 0 ? m_model->current()->Scale : 1.0f;
     glScalef(scale, scale, scale);
     if (m_cornerCount > 0 && m_corners.bind()) {
         glEnableClientState(GL_VERTEX_ARRAY);
