@@ -65,7 +65,8 @@ QPixmap glyphPicture(Glyph glyph, QSize size, const QColor &ink)
         p.drawArc(box, (counter ? 120 : 60) * 16, (counter ? 270 : -270) * 16);
         const double end = (counter ? 30 : 150) * M_PI / 180; // screen angle of the arc's end
         const QPointF tip(c.x() + box.width() / 2 * std::cos(end), c.y() - box.height() / 2 * std::sin(end));
-        arrowHead(p, tip, counter ? M_PI / 2 + end * -1 + M_PI : -(M_PI / 2) - end + M_PI * 2);
+        // The way the arc runs at its end, as a screen angle (y down).
+        arrowHead(p, tip, counter ? -(end + M_PI / 2) : -(end - M_PI / 2));
         break;
     }
     case Glyph::ArrowRight:
