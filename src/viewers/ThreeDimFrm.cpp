@@ -62,11 +62,13 @@ QPixmap glyphPicture(Glyph glyph, QSize size, const QColor &ink)
     case Glyph::TurnRight: {
         // Three quarters of a circle; the head shows the sense on the screen.
         const bool counter = glyph == Glyph::TurnLeft;
-        p.drawArc(box, (counter ? 120 : 60) * 16, (counter ? 270 : -270) * 16);
-        const double end = (counter ? 30 : 150) * M_PI / 180; // screen angle of the arc's end
-        const QPointF tip(c.x() + box.width() / 2 * std::cos(end), c.y() - box.height() / 2 * std::sin(end));
-        // The way the arc runs at its end, as a screen angle (y down).
-        arrowHead(p, tip, counter ? -(end + M_PI / 2) : -(end - M_PI / 2));
+        const double start = counter ? 120 : 60;
+        QPainterPath arc;
+        arc.arcMoveTo(box, start);
+        arc.arcTo(box, start, counter ? 270 : -270);
+        p.drawPath(arc);
+        // The tangent's angle counts counter-clockwise; the screen's y runs down.
+        arrowHead(p, arc.currentPosition(), -arc.angleAtPercent(1) * M_PI / 180);
         break;
     }
     case Glyph::ArrowRight:
