@@ -12,6 +12,7 @@ APT_PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libjpeg62-turbo-dev zlib1g-dev liblzma-dev
   xvfb xauth openbox x11-utils libxcb1-dev
+  libgl1-mesa-dri
   haxe
   poppler-utils
 )

@@ -16,6 +16,7 @@
 
 #include <DesktopShortcutFiles.h>
 #include <FlashPlayerControl.h>
+#include <uMeshView.h>
 
 #include <QApplication>
 #include <QLoggingCategory>
@@ -29,6 +30,10 @@ int main(int argc, char *argv[])
     // page waits for the next one.
     TFlashPlayerControl::registerUrlScheme();
     TFlashPlayerControl::shareEngineProcess();
+    // The 3D window draws with the fixed-function pipeline, which only a
+    // compatibility context offers; the format must be the default before
+    // the shared contexts are made with the application.
+    TMeshView::setDefaultSurfaceFormat();
     QApplication app(argc, argv);
     TFlashPlayerControl::keepSparePage(true);
 

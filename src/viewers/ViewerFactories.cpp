@@ -2,6 +2,7 @@
 
 #include "FigureSwfFrm.h"
 #include "SwfFrm.h"
+#include "ThreeDimFrm.h"
 
 #include <uPlayerSet.h>
 
@@ -35,6 +36,7 @@ void registerViewers(TPlayerSet &players, QWidget &owner, const ViewerServices &
 {
     players.registerViewer(ViewerClass::SwfDocument, std::make_unique<FormFactory<TSwfForm>>(owner, services));
     players.registerViewer(ViewerClass::Figure, std::make_unique<FormFactory<TFigureSwfForm>>(owner, services));
+    players.registerViewer(ViewerClass::ThreeD, std::make_unique<FormFactory<TThreeDimForm>>(owner, services));
 }
 
 } // namespace velorix

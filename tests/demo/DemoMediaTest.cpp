@@ -119,8 +119,12 @@ TEST(DemoMedia, EveryListedObjectIsBuiltWithItsCompanionAndNothingElse)
         const QString entry = item.type + QLatin1Char('/') + item.fileName;
         expected.insert(entry);
         EXPECT_TRUE(QFile::exists(kData + QLatin1Char('/') + entry));
-        // Every demo medium is a Flash movie under a name the host decodes to one.
-        EXPECT_EQ(velorix::DecodeExtension(velorix::ExtractCodeExtension(item.fileName)), QStringLiteral("swf"));
+        const QString real = velorix::DecodeExtension(velorix::ExtractCodeExtension(item.fileName));
+        // A 3D model is stored under its own extension and has no companion.
+        if (real == QLatin1String("gms"))
+            continue;
+        // Every other demo medium is a Flash movie under a name the host decodes to one.
+        EXPECT_EQ(real, QStringLiteral("swf"));
         if (catalogue.IsSavable(item.type)) {
             const QString companion = item.type + QLatin1Char('/') + companionOf(item.fileName);
             expected.insert(companion);
