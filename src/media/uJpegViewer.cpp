@@ -233,7 +233,9 @@ void TJpegViewer::showLoadingText()
 
 QRect TJpegViewer::loadingRect() const
 {
-    return QRect(QPoint(-10, -10), QPoint(m_displayWidth + 10, m_displayHeight + 10));
+    // From (-10, -10) to the display size + 10, right and bottom exclusive:
+    // the outline lies outside the display area.
+    return QRect(-10, -10, m_displayWidth + 20, m_displayHeight + 20);
 }
 
 QPoint TJpegViewer::loadingTextPosition() const

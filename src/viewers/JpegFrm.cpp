@@ -182,6 +182,11 @@ TJpegForm::~TJpegForm()
     Viewer.reset();
 }
 
+QWidget *TJpegForm::canvas() const
+{
+    return m_canvas;
+}
+
 void TJpegForm::show()
 {
     // A picture that failed is never shown; it is on its way out.

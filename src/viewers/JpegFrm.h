@@ -33,7 +33,7 @@ public:
     /// The engine, or null once the picture failed.
     TJpegViewer *engine() const { return Viewer.get(); }
     /// The widget the picture is drawn on: the client area.
-    QWidget *canvas() const { return m_canvas; }
+    QWidget *canvas() const;
     /// Where the last print put the picture, in printer pixels.
     std::optional<PrintPlacement> lastPrint() const { return m_lastPrint; }
 

@@ -405,9 +405,13 @@ TEST(JpegViewerPictures, AHeaderCutAnywhereNeitherCrashesNorHangs)
     const int scan = int(sound.indexOf("\xFF\xDA"));
     ASSERT_GT(scan, 0);
     const int scanEnd = scan + 2 + (uchar(sound.at(scan + 2)) << 8 | uchar(sound.at(scan + 3)));
+    // The scan header's last three bytes (spectral selection and successive
+    // approximation, unused by a baseline scan) may go: libjpeg reads the
+    // bytes of the end marker it puts at a cut in their place.
+    const int headerComplete = scanEnd - 3;
     for (int length = 0; length <= scanEnd + 8; ++length) {
         FakeWindow window;
-        if (length < scanEnd) {
+        if (length < headerComplete) {
             EXPECT_THROW(open(sound.left(length), window), JpegLoadError) << "cut at " << length;
             continue;
         }
