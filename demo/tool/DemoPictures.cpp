@@ -141,8 +141,8 @@ Rgb vocab(int x, int y)
             return {30, 30, 30};
         return mix({230, 40, 30}, {40, 80, 220}, (x - 100) / 600.0);
     }
-    if (y > 380 && y < 520) {
-        const double flame = std::hypot((x - 130) * 1.6, y - 470.0);
+    if (y > 350 && y < 460) {
+        const double flame = std::hypot((x - 130) * 1.6, y - 405.0);
         if (flame < 50)
             return mix({255, 230, 80}, {240, 90, 20}, flame / 50.0);
     }

@@ -1,5 +1,7 @@
 #include "uJpegViewer.h"
 
+#include <Settings.h>
+
 #include <QCoreApplication>
 #include <QFont>
 #include <QIODevice>
@@ -36,6 +38,15 @@ PrintPlacement printPlacement(const QSize &picture, const QSize &page)
     placement.right = roundHalfEven(double(picture.width()) * double(placement.k)) - 20;
     placement.bottom = roundHalfEven(double(picture.height()) * double(placement.k)) - 20;
     return placement;
+}
+
+qint64 TJpegViewer::MemoryLimit(const Settings &settings)
+{
+    bool ok = false;
+    const qint64 bytes = settings.value(QStringLiteral("GeneralSettings"), QStringLiteral("MaxPictureBytes"))
+                             .trimmed()
+                             .toLongLong(&ok);
+    return ok && bytes > 0 ? bytes : DefaultMemoryLimit;
 }
 
 TJpegViewer::TJpegViewer(QIODevice &stream, JpegViewerWindow &window)

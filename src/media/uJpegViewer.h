@@ -19,6 +19,8 @@ class QPainter;
 
 namespace velorix {
 
+class Settings;
+
 /// The window a TJpegViewer shows its picture in, as far as the engine
 /// needs it. Sizes are in pixels; the client area is the part below the
 /// menu bar that the picture is drawn on.
@@ -60,6 +62,9 @@ class TJpegViewer
 public:
     /// The memory a decoded picture may take when nothing else is set.
     static constexpr qint64 DefaultMemoryLimit = qint64(512) * 1024 * 1024;
+    /// "MaxPictureBytes" of [GeneralSettings] when it is a positive number,
+    /// otherwise DefaultMemoryLimit.
+    static qint64 MemoryLimit(const Settings &settings);
 
     struct Options
     {

@@ -4,6 +4,7 @@
 
 #include "JpegFixtures.h"
 
+#include <Settings.h>
 #include <uJpegViewer.h>
 
 #include <QBuffer>
@@ -315,6 +316,29 @@ TEST(JpegViewerMemory, LevelsBeyondTheLimitAreNotOffered)
         EXPECT_EQ(viewer.Level(), c.maxLevel) << c.what;
         viewer.waitForDecoding();
         EXPECT_EQ(viewer.picture().size(), viewer.sizeAt(c.maxLevel)) << c.what;
+    }
+}
+
+TEST(JpegViewerMemory, TheLimitIsASetting)
+{
+    const struct
+    {
+        const char *value; // nullptr: not set
+        qint64 limit;
+    } cases[] = {
+        {nullptr, TJpegViewer::DefaultMemoryLimit},
+        {"1048576", 1048576},
+        {" 2048 ", 2048},
+        {"0", TJpegViewer::DefaultMemoryLimit},
+        {"-5", TJpegViewer::DefaultMemoryLimit},
+        {"plenty", TJpegViewer::DefaultMemoryLimit},
+    };
+    for (const auto &c : cases) {
+        MemorySettings settings;
+        if (c.value)
+            settings.setValue(QStringLiteral("GeneralSettings"), QStringLiteral("MaxPictureBytes"),
+                              QString::fromLatin1(c.value));
+        EXPECT_EQ(TJpegViewer::MemoryLimit(settings), c.limit) << (c.value ? c.value : "(not set)");
     }
 }
 
