@@ -421,6 +421,37 @@ TEST_F(JpegForm, DamagedPicturesShowWhatDecodesAndTheLimitStopsZooming)
     EXPECT_TRUE(waitUntil([&] { return players->viewerCount() == 0; }));
 }
 
+TEST_F(JpegForm, TheDemoPicturesOpenAtTheirLevels)
+{
+    // The build's demo course, as the shell lists it, on a 1280 × 1024 screen.
+    app = QStringLiteral(VELORIX_DEMO_DATA "/../");
+    makePlayers();
+    const struct
+    {
+        const char *file;
+        const char *type;
+        const char *object;
+        int fitLevel;
+        QSize client;
+    } cases[] = {
+        {"stand.jpg", "picture", "Штатив", 4, {640, 480}},
+        {"relief.jpg", "geomap", "Рельеф", 1, {750, 500}},
+        {"mountains.jpg", "photo", "Горы", 0, {1278, 40}},
+        {"lighthouse.vcx", "photo", "Маяк", 2, {750, 500}},
+        {"heating.jpg", "vocab", "Нагревание", 4, {800, 600}},
+    };
+    for (const auto &c : cases) {
+        TJpegForm *form = open(QString::fromUtf8(c.file), QString::fromUtf8(c.type), QString::fromUtf8(c.object));
+        ASSERT_NE(form, nullptr) << c.file;
+        ASSERT_NE(form->engine(), nullptr) << c.file;
+        EXPECT_EQ(form->engine()->FitLevel(), c.fitLevel) << c.file;
+        EXPECT_EQ(form->canvas()->size(), c.client) << c.file;
+        EXPECT_FALSE(form->engine()->pictureDamaged()) << c.file;
+        EXPECT_EQ(form->engine()->picture().size(), form->engine()->sizeAt(c.fitLevel)) << c.file;
+    }
+    EXPECT_TRUE(messages.messages().isEmpty());
+}
+
 TEST_F(JpegForm, AStreamWithoutAPictureGetsTheMessageAndTheWindowGoes)
 {
     ViewerRequest request;
