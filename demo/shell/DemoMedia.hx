@@ -1,8 +1,9 @@
 /**
 	The media list of the demo course. The files lie in the installation's
 	data/<type>/ folders under their disguised names (.dfg a Flash movie, some
-	of them scrambled; .gms a 3D model, plain); the savable Flash documents
-	have their Word document (.doc) beside them.
+	of them scrambled; .jpg a picture, .vcx a scrambled one; .gms a 3D model,
+	plain); the savable Flash documents have their Word document (.doc) beside
+	them, the pictures their .jpg file.
 **/
 class DemoMedia {
 	public static function items():Array<MediaItem> {
@@ -12,6 +13,11 @@ class DemoMedia {
 			new MediaItem("density.dfg", "table", "Плотность", "Плотность веществ"),
 			new MediaItem("units.dfg", "reference", "Единицы", "Единицы физических величин"),
 			new MediaItem("conduction.dfg", "vocab", "Теплопроводность", "Словарь: теплопроводность"),
+			new MediaItem("stand.jpg", "picture", "Штатив", "Рисунок: маятник на штативе"),
+			new MediaItem("relief.jpg", "geomap", "Рельеф", "Карта рельефа"),
+			new MediaItem("mountains.jpg", "photo", "Горы", "Панорама гор"),
+			new MediaItem("lighthouse.vcx", "photo", "Маяк", "Фотография маяка"),
+			new MediaItem("heating.jpg", "vocab", "Нагревание", "Словарь: нагревание"),
 			new MediaItem("molecule.gms", "interact", "Метан", "Молекула метана (3D)"),
 			new MediaItem("pendulum.gms", "interact", "Маятник-3D", "Маятник на подставке (3D)"),
 			new MediaItem("planet.gms", "interact", "Планета", "Рельеф планеты (3D)"),

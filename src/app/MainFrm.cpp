@@ -102,7 +102,9 @@ void TMainForm::FormCreate(ShellCommandServices services)
         m_players = std::make_unique<TPlayerSet>(m_state.ContentDir, *m_screen,
                                                  [](const QUrl &url) { QDesktopServices::openUrl(url); });
         m_players->setStreamLimit(services.mediaStreamLimit);
-        registerViewers(*m_players, *this, ViewerServices::system(m_state.AppDir, m_dispatcher->messenger()));
+        ViewerServices viewers = ViewerServices::system(m_state.AppDir, m_dispatcher->messenger());
+        viewers.pictureMemoryLimit = services.pictureMemoryLimit;
+        registerViewers(*m_players, *this, viewers);
         services.players = m_players.get();
     }
     m_commands = std::make_unique<ShellCommands>(*m_dispatcher, services);

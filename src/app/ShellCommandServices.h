@@ -26,6 +26,8 @@ struct ShellCommandServices
     PlayerSet *players = nullptr;
     /// What the player set's decoded files may take in memory at most.
     qint64 mediaStreamLimit = TDecryptor::DefaultStreamLimit;
+    /// What one decoded picture of the picture viewer may take in memory.
+    qint64 pictureMemoryLimit = qint64(512) * 1024 * 1024;
     ReportPrinter *printer = nullptr;
 };
 

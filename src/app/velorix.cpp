@@ -13,6 +13,7 @@
 #include "SystemInstallMode.h"
 
 #include <uDecryptor.h>
+#include <uJpegViewer.h>
 
 #include <DesktopShortcutFiles.h>
 #include <FlashPlayerControl.h>
@@ -58,6 +59,7 @@ int main(int argc, char *argv[])
     shellServices.settingsPath = IniSettings::defaultPath();
     shellServices.shortcuts = &shortcuts;
     shellServices.mediaStreamLimit = TDecryptor::StreamLimit(settings);
+    shellServices.pictureMemoryLimit = TJpegViewer::MemoryLimit(settings);
     shellServices.printer = &printer;
     ShellStartupUi ui(messenger, ShellCommandObjects::factory(settings), shellServices);
 

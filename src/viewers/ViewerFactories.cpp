@@ -1,6 +1,7 @@
 #include "ViewerFactories.h"
 
 #include "FigureSwfFrm.h"
+#include "JpegFrm.h"
 #include "SwfFrm.h"
 #include "ThreeDimFrm.h"
 
@@ -37,6 +38,7 @@ void registerViewers(TPlayerSet &players, QWidget &owner, const ViewerServices &
     players.registerViewer(ViewerClass::SwfDocument, std::make_unique<FormFactory<TSwfForm>>(owner, services));
     players.registerViewer(ViewerClass::Figure, std::make_unique<FormFactory<TFigureSwfForm>>(owner, services));
     players.registerViewer(ViewerClass::ThreeD, std::make_unique<FormFactory<TThreeDimForm>>(owner, services));
+    players.registerViewer(ViewerClass::Picture, std::make_unique<FormFactory<TJpegForm>>(owner, services));
 }
 
 } // namespace velorix

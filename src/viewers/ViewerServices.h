@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 #include <functional>
 #include <memory>
@@ -34,6 +35,14 @@ struct ViewerServices
     std::function<bool()> hasPrinter;
     /// The printer a print goes to; null when there is none.
     std::function<std::unique_ptr<QPrinter>()> printTarget;
+    /// Runs the print dialog over `parent`; true when the user confirmed it.
+    std::function<bool(QWidget *parent)> confirmPrint;
+    /// The first printer of the system's list, whatever the print dialog
+    /// chose (the picture viewer prints there); null when there is none.
+    std::function<std::unique_ptr<QPrinter>()> firstPrinter;
+    /// What one decoded picture may take in memory; larger zoom levels are
+    /// not offered.
+    qint64 pictureMemoryLimit = qint64(512) * 1024 * 1024;
     /// Runs the save dialog; the chosen file, or empty when cancelled.
     std::function<QString(QWidget *parent, const SaveDialogSpec &spec)> chooseSaveTarget;
 

@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QMetaObject>
 #include <QPainter>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScreen>
@@ -64,6 +65,21 @@ std::unique_ptr<QPrinter> defaultPrinter()
     return std::make_unique<QPrinter>(info, QPrinter::HighResolution);
 }
 
+bool runPrintDialog(QWidget *parent)
+{
+    QPrinter printer;
+    QPrintDialog dialog(&printer, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+std::unique_ptr<QPrinter> firstListedPrinter()
+{
+    const QList<QPrinterInfo> printers = QPrinterInfo::availablePrinters();
+    if (printers.isEmpty())
+        return nullptr;
+    return std::make_unique<QPrinter>(printers.constFirst(), QPrinter::HighResolution);
+}
+
 } // namespace
 
 ViewerServices ViewerServices::system(const QString &appDir, Messenger &messenger)
@@ -74,6 +90,8 @@ ViewerServices ViewerServices::system(const QString &appDir, Messenger &messenge
     services.hasPrinter = [] { return !QPrinterInfo::availablePrinterNames().isEmpty(); };
     services.printTarget = &defaultPrinter;
     services.chooseSaveTarget = &runSaveDialog;
+    services.confirmPrint = &runPrintDialog;
+    services.firstPrinter = &firstListedPrinter;
     return services;
 }
 

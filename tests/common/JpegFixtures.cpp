@@ -10,6 +10,22 @@ namespace velorix::test {
 
 QByteArray jpegPicture(int width, int height, int components, bool progressive)
 {
+    JpegOptions options;
+    options.width = width;
+    options.height = height;
+    options.components = components;
+    options.progressive = progressive;
+    // libjpeg's defaults, as this fixture has always written them.
+    options.hSampling = 2;
+    options.vSampling = 2;
+    return jpegWith(options);
+}
+
+QByteArray jpegWith(const JpegOptions &options)
+{
+    const int width = options.width;
+    const int height = options.height;
+    const int components = options.components;
     jpeg_compress_struct info;
     jpeg_error_mgr errors;
     info.err = jpeg_std_error(&errors);
@@ -20,12 +36,22 @@ QByteArray jpegPicture(int width, int height, int components, bool progressive)
     info.image_width = JDIMENSION(width);
     info.image_height = JDIMENSION(height);
     info.input_components = components;
-    info.in_color_space = components == 3 ? JCS_RGB : JCS_GRAYSCALE;
+    info.in_color_space = components == 3 ? JCS_RGB : components == 4 ? JCS_CMYK : JCS_GRAYSCALE;
     jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 80, TRUE);
-    if (progressive)
+    jpeg_set_quality(&info, options.quality, TRUE);
+    if (components == 3) {
+        info.comp_info[0].h_samp_factor = options.hSampling;
+        info.comp_info[0].v_samp_factor = options.vSampling;
+    }
+    if (options.progressive)
         jpeg_simple_progression(&info);
+    info.arith_code = options.arithmetic ? TRUE : FALSE;
+    info.restart_in_rows = options.restartRows;
     jpeg_start_compress(&info, TRUE);
+    if (options.exif) {
+        static const char exif[] = "Exif\0\0MM\0*\0\0\0\x08\0\0";
+        jpeg_write_marker(&info, JPEG_APP0 + 1, reinterpret_cast<const JOCTET *>(exif), sizeof exif - 1);
+    }
     std::vector<unsigned char> row(size_t(width * components));
     while (info.next_scanline < info.image_height) {
         for (int x = 0; x < width * components; ++x)
@@ -38,6 +64,44 @@ QByteArray jpegPicture(int width, int height, int components, bool progressive)
     const QByteArray picture(reinterpret_cast<const char *>(out), qsizetype(outSize));
     std::free(out);
     return picture;
+}
+
+int frameHeaderOffset(const QByteArray &jpeg)
+{
+    // Walks the marker segments from SOI to the first start of frame.
+    int i = 2;
+    while (i + 4 <= jpeg.size()) {
+        if (uchar(jpeg.at(i)) != 0xFF)
+            return -1;
+        const uchar marker = uchar(jpeg.at(i + 1));
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame)
+            return i + 2;
+        const int length = uchar(jpeg.at(i + 2)) << 8 | uchar(jpeg.at(i + 3));
+        i += 2 + length;
+    }
+    return -1;
+}
+
+QByteArray withFrameSize(QByteArray jpeg, int width, int height)
+{
+    const int at = frameHeaderOffset(jpeg);
+    if (at < 0)
+        return jpeg;
+    // Length (2), precision (1), height (2), width (2).
+    jpeg[at + 3] = char(height >> 8);
+    jpeg[at + 4] = char(height & 0xFF);
+    jpeg[at + 5] = char(width >> 8);
+    jpeg[at + 6] = char(width & 0xFF);
+    return jpeg;
+}
+
+QByteArray withPrecision(QByteArray jpeg, int bits)
+{
+    const int at = frameHeaderOffset(jpeg);
+    if (at >= 0)
+        jpeg[at + 2] = char(bits);
+    return jpeg;
 }
 
 } // namespace velorix::test

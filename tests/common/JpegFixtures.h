@@ -8,4 +8,36 @@ namespace velorix::test {
 /// colour (3), baseline or progressive.
 QByteArray jpegPicture(int width, int height, int components, bool progressive = false);
 
+/// How jpegWith() writes its picture.
+struct JpegOptions
+{
+    int width = 64;
+    int height = 48;
+    /// 1 grey, 3 colour (YCbCr), 4 CMYK.
+    int components = 3;
+    bool progressive = false;
+    bool arithmetic = false;
+    /// Luma sampling factors: 2,1 is 4:2:2, 1,2 is 4:4:0, 2,2 is 4:2:0.
+    int hSampling = 2;
+    int vSampling = 2;
+    /// MCU rows between restart markers; 0 writes none.
+    int restartRows = 0;
+    /// An APP1 "Exif" block before the frame.
+    bool exif = false;
+    int quality = 80;
+};
+
+/// A picture written with `options`: the same gradient as jpegPicture().
+QByteArray jpegWith(const JpegOptions &options);
+
+/// `jpeg` with its frame header changed to announce `width` × `height`:
+/// the data that follows no longer matches, as in a damaged file.
+QByteArray withFrameSize(QByteArray jpeg, int width, int height);
+
+/// `jpeg` with its frame header's sample precision changed to `bits`.
+QByteArray withPrecision(QByteArray jpeg, int bits);
+
+/// Where the frame header's length field starts (after FF Cx), or -1.
+int frameHeaderOffset(const QByteArray &jpeg);
+
 } // namespace velorix::test

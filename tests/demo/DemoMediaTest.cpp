@@ -2,6 +2,7 @@
 // expects, stored as the shell's media list names them, scrambled where a
 // course would scramble them, with their companion documents.
 #include "CompanionDocument.h"
+#include "DemoPictures.h"
 
 #include <SwfReader.h>
 #include <uCrypto.h>
@@ -123,9 +124,18 @@ TEST(DemoMedia, EveryListedObjectIsBuiltWithItsCompanionAndNothingElse)
         // A 3D model is stored under its own extension and has no companion.
         if (real == QLatin1String("gms"))
             continue;
-        // Every other demo medium is a Flash movie under a name the host decodes to one.
-        EXPECT_EQ(real, QStringLiteral("swf"));
-        if (catalogue.IsSavable(item.type)) {
+        // Every other demo medium is a Flash movie or a picture under a name
+        // the host decodes to one.
+        EXPECT_TRUE(real == QLatin1String("swf") || real == QLatin1String("jpg")) << real.toStdString();
+        if (real == QLatin1String("jpg")) {
+            // A picture's companion is the picture under its real extension.
+            const QString companion = item.type + QLatin1Char('/') + item.fileName.left(item.fileName.size() - 3)
+                                      + QStringLiteral("jpg");
+            expected.insert(companion);
+            TDecryptor decryptor;
+            EXPECT_TRUE(decryptor.Decode(kData + QLatin1Char('/') + companion, QByteArray(), QStringLiteral("jpg")))
+                << "companion " << companion.toStdString();
+        } else if (catalogue.IsSavable(item.type)) {
             const QString companion = item.type + QLatin1Char('/') + companionOf(item.fileName);
             expected.insert(companion);
             EXPECT_TRUE(readFile(kData + QLatin1Char('/') + companion).startsWith("{\\rtf1")) << "companion " << companion.toStdString();
@@ -141,6 +151,42 @@ TEST(DemoMedia, EveryListedObjectIsBuiltWithItsCompanionAndNothingElse)
         types.insert(item.type);
     for (const char *type : {"animation", "video", "reference", "table", "vocab"})
         EXPECT_TRUE(types.contains(QLatin1String(type))) << type;
+}
+
+TEST(DemoMedia, PicturesHaveTheirSizesAndAreStoredAsACourseStoresThem)
+{
+    const struct {
+        const char *stored; // below data/
+        const char *kind;
+        int width, height;
+        bool scrambled;
+    } cases[] = {
+        {"picture/stand.jpg", "drawing", 640, 480, false},
+        {"geomap/relief.jpg", "map", 6000, 4000, false},
+        {"photo/mountains.jpg", "panorama", 16384, 512, false},
+        {"photo/lighthouse.vcx", "photo", 3000, 2000, true},
+        {"vocab/heating.jpg", "vocab", 800, 600, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored);
+        const QString path = kData + QLatin1Char('/') + QLatin1String(c.stored);
+        const QByteArray stored = readFile(path);
+        ASSERT_FALSE(stored.isEmpty());
+        EXPECT_EQ(TDecryptor::IsJpg(stored), !c.scrambled);
+
+        TDecryptor decryptor;
+        const std::unique_ptr<QBuffer> decoded = decryptor.Decode(path, QByteArray(), QStringLiteral("jpg"));
+        ASSERT_TRUE(decoded) << decryptor.errorString().toStdString();
+        EXPECT_EQ(decoded->data(), velorix::demo::demoPicture(QLatin1String(c.kind)));
+        // The frame header: FF C0 (baseline) or FF C2 (progressive), then
+        // length, precision, height and width.
+        const QByteArray data = decoded->data();
+        const bool progressive = QLatin1String(c.kind) == QLatin1String("map");
+        const qsizetype frame = data.indexOf(progressive ? "\xFF\xC2" : "\xFF\xC0");
+        ASSERT_GT(frame, 0);
+        EXPECT_EQ(uchar(data.at(frame + 5)) << 8 | uchar(data.at(frame + 6)), c.height);
+        EXPECT_EQ(uchar(data.at(frame + 7)) << 8 | uchar(data.at(frame + 8)), c.width);
+    }
 }
 
 // The fscommand names and "open_file" arguments a movie's source sends.
@@ -302,9 +348,12 @@ TEST(DemoMediaTool, StoresMoviesPlainOrScrambledAndRefusesAnythingElse)
     ASSERT_TRUE(dir.isValid());
     const QString movie = kMovies + QStringLiteral("/Wave.swf");
     const QByteArray movieBytes = readFile(movie);
-    QByteArray scrambled = movieBytes;
-    for (char &byte : scrambled)
-        byte = char(byte ^ 0xA5);
+    const auto xorA5 = [](QByteArray bytes) {
+        for (char &byte : bytes)
+            byte = char(byte ^ 0xA5);
+        return bytes;
+    };
+    const QByteArray scrambled = xorA5(movieBytes);
     const QString notAMovie = dir.filePath(QStringLiteral("note.txt"));
     {
         QFile file(notAMovie);
@@ -324,6 +373,10 @@ TEST(DemoMediaTool, StoresMoviesPlainOrScrambledAndRefusesAnythingElse)
         {{"scramble", notAMovie}, 1, QByteArray()},
         {{"scramble", dir.filePath(QStringLiteral("missing.swf"))}, 1, QByteArray()},
         {{"copy", movie}, 2, QByteArray()},
+        {{"picture", "drawing", "plain"}, 0, velorix::demo::demoPicture(QStringLiteral("drawing"))},
+        {{"picture", "drawing", "scramble"}, 0, xorA5(velorix::demo::demoPicture(QStringLiteral("drawing")))},
+        {{"picture", "sketch", "plain"}, 1, QByteArray()},
+        {{"picture", "drawing", "hide"}, 1, QByteArray()},
     };
     int n = 0;
     for (const auto &c : cases) {

@@ -1,0 +1,307 @@
+#include "JpegDecoder.h"
+
+#include <algorithm>
+#include <climits>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+// jpeglib.h needs size_t and FILE declared before it.
+#include <jerror.h>
+#include <jpeglib.h>
+
+namespace velorix {
+
+QSize JpegHeader::sizeAt(int denominator) const
+{
+    switch (denominator) {
+    case 8:
+        return scaled[0];
+    case 4:
+        return scaled[1];
+    case 2:
+        return scaled[2];
+    default:
+        return scaled[3];
+    }
+}
+
+namespace {
+
+// Many tiny scans of a progressive file cost a pass over all coefficients
+// each; no real picture has this many.
+constexpr int MaxScans = 1000;
+
+// What libjpeg's callbacks reach. Allocated before setjmp and only reached
+// through a pointer afterwards, so a longjmp leaves it intact.
+struct Decoding;
+
+// libjpeg hands its callbacks the error manager; this leads back.
+struct ErrorHandler
+{
+    jpeg_error_mgr base;
+    Decoding *owner;
+};
+
+struct Decoding
+{
+    jpeg_decompress_struct info;
+    ErrorHandler errors;
+    jpeg_progress_mgr progress;
+    std::jmp_buf jump;
+    const std::atomic_bool *cancel = nullptr;
+    bool outputStarted = false;
+    bool warned = false;
+    bool endReached = false; // the data ended while rows were being produced
+    bool cancelled = false;
+    char message[JMSG_LENGTH_MAX] = {};
+    QImage image;
+    int rowsDone = 0;
+};
+
+Decoding *decodingOf(j_common_ptr info)
+{
+    return reinterpret_cast<ErrorHandler *>(info->err)->owner;
+}
+
+[[noreturn]] void errorExit(j_common_ptr info)
+{
+    Decoding *d = decodingOf(info);
+    info->err->format_message(info, d->message);
+    std::longjmp(d->jump, 1);
+}
+
+// Warnings about damaged data are remembered, not printed: the picture is
+// shown as far as it decodes.
+void emitMessage(j_common_ptr info, int level)
+{
+    if (level >= 0)
+        return;
+    Decoding *d = decodingOf(info);
+    if (!d->warned)
+        info->err->format_message(info, d->message);
+    d->warned = true;
+    // The data ended: the rest would come out flat grey, slowly for a large
+    // picture, so it is filled in at once instead.
+    const int code = info->err->msg_code;
+    const bool atEnd = code == JWRN_JPEG_EOF
+                       || (code == JWRN_HIT_MARKER
+                           && reinterpret_cast<j_decompress_ptr>(info)->unread_marker == JPEG_EOI);
+    if (atEnd && d->outputStarted)
+        d->endReached = true;
+}
+
+void progressMonitor(j_common_ptr info)
+{
+    Decoding *d = decodingOf(info);
+    if (d->cancel && d->cancel->load(std::memory_order_relaxed)) {
+        d->cancelled = true;
+        std::longjmp(d->jump, 1);
+    }
+    if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > MaxScans) {
+        std::snprintf(d->message, sizeof d->message, "more than %d scans", MaxScans);
+        std::longjmp(d->jump, 1);
+    }
+}
+
+void startDecompressor(Decoding *d, const QByteArray &data)
+{
+    d->info.err = jpeg_std_error(&d->errors.base);
+    d->errors.owner = d;
+    d->errors.base.error_exit = errorExit;
+    d->errors.base.emit_message = emitMessage;
+    jpeg_create_decompress(&d->info);
+    jpeg_mem_src(&d->info, reinterpret_cast<const unsigned char *>(data.constData()),
+                 static_cast<unsigned long>(data.size()));
+}
+
+// libjpeg's fallback for a source that ends before its image: keeps the
+// rows not produced visibly grey.
+void fillRest(QImage &image, int fromRow)
+{
+    if (image.format() == QImage::Format_Grayscale8) {
+        for (int y = fromRow; y < image.height(); ++y)
+            std::memset(image.scanLine(y), 0x80, size_t(image.bytesPerLine()));
+        return;
+    }
+    for (int y = fromRow; y < image.height(); ++y) {
+        auto *pixels = reinterpret_cast<QRgb *>(image.scanLine(y));
+        std::fill(pixels, pixels + image.width(), qRgb(0x80, 0x80, 0x80));
+    }
+}
+
+void cmykRowToRgb(const JSAMPLE *in, uchar *out, int width, bool inverted)
+{
+    auto *pixels = reinterpret_cast<QRgb *>(out);
+    for (int x = 0; x < width; ++x, in += 4) {
+        int c = in[0], m = in[1], y = in[2], k = in[3];
+        // Adobe writes CMYK inverted; plain CMYK is turned around here.
+        if (!inverted) {
+            c = 255 - c;
+            m = 255 - m;
+            y = 255 - y;
+            k = 255 - k;
+        }
+        pixels[x] = qRgb(c * k / 255, m * k / 255, y * k / 255);
+    }
+}
+
+// Kept free of C++ objects with destructors other than those in `d`: a
+// longjmp skips them.
+bool readHeaderInto(Decoding *d, const QByteArray &data, JpegHeader *header)
+{
+    if (setjmp(d->jump))
+        return false;
+    startDecompressor(d, data);
+    if (jpeg_read_header(&d->info, TRUE) != JPEG_HEADER_OK) {
+        std::snprintf(d->message, sizeof d->message, "no picture in the data");
+        return false;
+    }
+    // An 8-bit build reads a 12-bit header but cannot decode it.
+    if (d->info.data_precision != 8) {
+        std::snprintf(d->message, sizeof d->message, "%d-bit samples", d->info.data_precision);
+        return false;
+    }
+    header->fullSize = QSize(int(d->info.image_width), int(d->info.image_height));
+    const unsigned denominators[] = {8, 4, 2, 1};
+    for (int i = 0; i < 4; ++i) {
+        d->info.scale_num = 1;
+        d->info.scale_denom = denominators[i];
+        jpeg_calc_output_dimensions(&d->info);
+        header->scaled[i] = QSize(int(d->info.output_width), int(d->info.output_height));
+    }
+    return true;
+}
+
+bool decodeInto(Decoding *d, const QByteArray &data, int denominator, JpegDecoder::Quality quality,
+                qint64 memoryLimit)
+{
+    if (setjmp(d->jump))
+        return false;
+    startDecompressor(d, data);
+    d->progress.progress_monitor = progressMonitor;
+    d->info.progress = &d->progress;
+    if (memoryLimit > 0)
+        d->info.mem->max_memory_to_use = long(std::min<qint64>(memoryLimit, LONG_MAX));
+    if (jpeg_read_header(&d->info, TRUE) != JPEG_HEADER_OK) {
+        std::snprintf(d->message, sizeof d->message, "no picture in the data");
+        return false;
+    }
+    if (d->info.data_precision != 8) {
+        std::snprintf(d->message, sizeof d->message, "%d-bit samples", d->info.data_precision);
+        return false;
+    }
+    d->info.scale_num = 1;
+    d->info.scale_denom = unsigned(denominator);
+    if (quality == JpegDecoder::Quality::Fast) {
+        d->info.dct_method = JDCT_IFAST;
+        d->info.do_fancy_upsampling = FALSE;
+    } else {
+        d->info.dct_method = JDCT_ISLOW;
+        d->info.do_fancy_upsampling = TRUE;
+    }
+    QImage::Format format = QImage::Format_RGB32;
+    const J_COLOR_SPACE space = d->info.jpeg_color_space;
+    if (space == JCS_GRAYSCALE) {
+        d->info.out_color_space = JCS_GRAYSCALE;
+        format = QImage::Format_Grayscale8;
+    } else if (space == JCS_CMYK || space == JCS_YCCK) {
+        d->info.out_color_space = JCS_CMYK;
+    } else if (space == JCS_YCbCr || space == JCS_RGB) {
+        d->info.out_color_space = JCS_EXT_BGRX;
+    } else {
+        std::snprintf(d->message, sizeof d->message, "%d colour components", d->info.num_components);
+        return false;
+    }
+    jpeg_calc_output_dimensions(&d->info);
+    d->image = QImage(int(d->info.output_width), int(d->info.output_height), format);
+    if (d->image.isNull()) {
+        std::snprintf(d->message, sizeof d->message, "no memory for %ux%u pixels", d->info.output_width,
+                      d->info.output_height);
+        return false;
+    }
+
+    jpeg_start_decompress(&d->info);
+    d->outputStarted = true;
+    const bool cmyk = d->info.out_color_space == JCS_CMYK;
+    std::unique_ptr<JSAMPLE[]> cmykRows;
+    const int batch = std::max(1, d->info.rec_outbuf_height);
+    if (cmyk)
+        cmykRows.reset(new JSAMPLE[size_t(d->info.output_width) * 4 * size_t(batch)]);
+    const bool inverted = d->info.saw_Adobe_marker;
+    JSAMPROW rows[16];
+    while (d->info.output_scanline < d->info.output_height) {
+        if (d->endReached)
+            break;
+        if (d->cancel && d->cancel->load(std::memory_order_relaxed)) {
+            d->cancelled = true;
+            return false;
+        }
+        const int first = int(d->info.output_scanline);
+        const int count = std::min({batch, 16, d->image.height() - first});
+        for (int i = 0; i < count; ++i)
+            rows[i] = cmyk ? cmykRows.get() + size_t(i) * d->info.output_width * 4 : d->image.scanLine(first + i);
+        const int got = int(jpeg_read_scanlines(&d->info, rows, JDIMENSION(count)));
+        if (cmyk)
+            for (int i = 0; i < got; ++i)
+                cmykRowToRgb(rows[i], d->image.scanLine(first + i), d->image.width(), inverted);
+        d->rowsDone = first + got;
+        if (got == 0)
+            break;
+    }
+    if (d->rowsDone < d->image.height()) {
+        // Cut short: libjpeg would complain about the unread rows.
+        jpeg_abort_decompress(&d->info);
+        return true;
+    }
+    jpeg_finish_decompress(&d->info);
+    return true;
+}
+
+} // namespace
+
+std::optional<JpegHeader> JpegDecoder::readHeader(const QByteArray &data, QString *error)
+{
+    auto d = std::make_unique<Decoding>();
+    JpegHeader header;
+    const bool ok = readHeaderInto(d.get(), data, &header);
+    jpeg_destroy_decompress(&d->info);
+    if (!ok) {
+        if (error)
+            *error = QString::fromLocal8Bit(d->message);
+        return std::nullopt;
+    }
+    return header;
+}
+
+JpegDecoder::Result JpegDecoder::decode(const QByteArray &data, int denominator, Quality quality,
+                                        qint64 memoryLimit, const std::atomic_bool *cancel)
+{
+    Result result;
+    if (denominator != 1 && denominator != 2 && denominator != 4 && denominator != 8) {
+        result.error = QStringLiteral("scale 1/%1 not offered").arg(denominator);
+        return result;
+    }
+    auto d = std::make_unique<Decoding>();
+    d->cancel = cancel;
+    const bool ok = decodeInto(d.get(), data, denominator, quality, memoryLimit);
+    jpeg_destroy_decompress(&d->info);
+    if (d->cancelled) {
+        result.cancelled = true;
+        return result;
+    }
+    // A failure after some rows came out still shows those rows.
+    if (!ok && d->rowsDone == 0) {
+        result.error = QString::fromLocal8Bit(d->message);
+        return result;
+    }
+    result.damaged = !ok || d->warned || d->rowsDone < d->image.height();
+    if (result.damaged)
+        result.error = QString::fromLocal8Bit(d->message);
+    fillRest(d->image, d->rowsDone);
+    result.image = std::move(d->image);
+    return result;
+}
+
+} // namespace velorix

@@ -1,0 +1,478 @@
+// The picture viewer's window, opened through the player set as the shell
+// opens it: menus and cursor at each level, keys, dragging, maximising,
+// saving, printing to PDF, damaged pictures and the memory limit.
+
+#include "JpegFrm.h"
+#include "ViewerFactories.h"
+#include "uPlayerSet.h"
+
+#include <JpegFixtures.h>
+#include <QtPrinters.h>
+#include <RecordingMessenger.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPrinter>
+#include <QPointer>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <EventLoopWait.h>
+#include <gtest/gtest.h>
+
+#include <jpeglib.h>
+
+using namespace velorix;
+using Kind = Messenger::Kind;
+
+namespace {
+
+const QString PupilFolder = QString::fromUtf8("8а\\Иванов Иван");
+const QString CannotLoad = QStringLiteral("Невозможно загрузить изображение.");
+
+bool waitUntil(const std::function<bool()> &done, int timeoutMs = 10000)
+{
+    return velorix::test::runEventsUntil(done, timeoutMs);
+}
+
+class PrimaryScreen : public ViewerScreen
+{
+public:
+    QRect geometry() const override { return QGuiApplication::primaryScreen()->geometry(); }
+    QRect workArea() const override { return QGuiApplication::primaryScreen()->availableGeometry(); }
+};
+
+// A picture of two halves, red and blue, so a print shows which way round
+// and how far it went.
+QByteArray halvesPicture(int width, int height)
+{
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char *out = nullptr;
+    unsigned long outSize = 0;
+    jpeg_mem_dest(&info, &out, &outSize);
+    info.image_width = JDIMENSION(width);
+    info.image_height = JDIMENSION(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<unsigned char> row(size_t(width) * 3);
+    for (int x = 0; x < width; ++x) {
+        const bool left = x < width / 2;
+        row[size_t(x) * 3] = left ? 220 : 20;
+        row[size_t(x) * 3 + 1] = 20;
+        row[size_t(x) * 3 + 2] = left ? 20 : 220;
+    }
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    QByteArray picture(reinterpret_cast<const char *>(out), qsizetype(outSize));
+    std::free(out);
+    return picture;
+}
+
+QByteArray scrambled(QByteArray data)
+{
+    for (char &byte : data)
+        byte = char(byte ^ 0xA5);
+    return data;
+}
+
+class JpegForm : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        app = dir.path() + QLatin1Char('/');
+        for (const char *type : {"photo", "geomap", "picture"})
+            ASSERT_TRUE(QDir().mkpath(app + "data/" + type));
+        ASSERT_TRUE(QDir().mkpath(app + "folders"));
+
+        services.appDir = app;
+        services.messenger = &messages;
+        services.hasPrinter = [this] { return hasPrinter; };
+        services.confirmPrint = [this](QWidget *) {
+            ++printDialogs;
+            return confirmPrint;
+        };
+        services.firstPrinter = [this]() { return pdfPrinter(); };
+        services.chooseSaveTarget = [this](QWidget *, const SaveDialogSpec &spec) {
+            dialogs.append(spec);
+            return saveTarget;
+        };
+        makePlayers();
+    }
+
+    void makePlayers()
+    {
+        // The set's windows go with it: they would tell a gone set of their end.
+        qDeleteAll(TPlayerForm::viewersOf(&owner));
+        players = std::make_unique<TPlayerSet>(app, screen, [](const QUrl &) {});
+        registerViewers(*players, owner, services);
+    }
+
+    void TearDown() override
+    {
+        qDeleteAll(TPlayerForm::viewersOf(&owner));
+        players.reset();
+    }
+
+    std::unique_ptr<QPrinter> pdfPrinter() const
+    {
+        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(app + "printed.pdf");
+        return printer;
+    }
+
+    void put(const QString &relative, const QByteArray &data)
+    {
+        QFile file(app + relative);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(data);
+    }
+
+    // Opens an object and waits for its window to show its first picture.
+    TJpegForm *open(const QString &fileName, const QString &type, const QString &objectName)
+    {
+        const int result = players->Open(fileName, type, objectName, PupilFolder);
+        EXPECT_EQ(result, PlayerSet::Opened);
+        TJpegForm *form = nullptr;
+        for (TPlayerForm *viewer : TPlayerForm::viewersOf(&owner))
+            if (viewer->MediaName() == objectName)
+                form = qobject_cast<TJpegForm *>(viewer);
+        if (!form)
+            return nullptr;
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(form));
+        EXPECT_TRUE(waitUntil([&] { return !form->engine() || !form->engine()->isLoading(); }));
+        return form;
+    }
+
+    static bool activate(QWidget *window)
+    {
+        window->activateWindow();
+        return QTest::qWaitForWindowActive(window);
+    }
+
+    QTemporaryDir dir;
+    QString app;
+    QWidget owner;
+    PrimaryScreen screen;
+    RecordingMessenger messages;
+    ViewerServices services;
+    std::unique_ptr<TPlayerSet> players;
+    bool hasPrinter = true;
+    bool confirmPrint = true;
+    int printDialogs = 0;
+    QList<SaveDialogSpec> dialogs;
+    QString saveTarget;
+};
+
+TEST_F(JpegForm, MenusAndCursorFollowTheLevel)
+{
+    put("data/picture/small.jpg", test::jpegPicture(320, 240, 3));
+    TJpegForm *small = open("small.jpg", "picture", "Малый");
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(small->windowTitle(), QString::fromUtf8("Рисунок"));
+    EXPECT_EQ(small->engine()->Level(), 4);
+    EXPECT_FALSE(small->mnuZoom->menuAction()->isVisible()) << "nothing to zoom";
+    EXPECT_FALSE(small->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(small->canvas()->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(small->canvas()->size(), QSize(320, 240));
+    EXPECT_TRUE(small->mnuSave->menuAction()->isVisible());
+    EXPECT_TRUE(small->mnuPrint->isVisible());
+
+    // Larger than the screen at 1/2: a level to fit, two to zoom.
+    put("data/geomap/large.jpg", test::jpegPicture(4000, 3000, 3));
+    TJpegForm *large = open("large.jpg", "geomap", "Большой");
+    ASSERT_NE(large, nullptr);
+    TJpegViewer *engine = large->engine();
+    const int fit = engine->FitLevel();
+    ASSERT_EQ(fit, 2) << "on a 1280 × 1024 screen";
+    EXPECT_EQ(large->canvas()->size(), QSize(1000, 750));
+    EXPECT_TRUE(large->windowFlags() & Qt::WindowMaximizeButtonHint);
+    ASSERT_TRUE(activate(large));
+
+    struct Step
+    {
+        const char *what;
+        Qt::Key key;
+        int level;
+        bool zoomIn, zoomOut;
+        Qt::CursorShape cursor;
+    };
+    const Step steps[] = {
+        {"opened", Qt::Key_unknown, 2, true, false, Qt::ArrowCursor},
+        {"Ctrl+Z", Qt::Key_Z, 3, true, true, Qt::PointingHandCursor},
+        {"Ctrl+Z again", Qt::Key_Z, 4, false, true, Qt::PointingHandCursor},
+        {"Ctrl+Z at full size", Qt::Key_Z, 4, false, true, Qt::PointingHandCursor},
+        {"Ctrl+Y", Qt::Key_Y, 3, true, true, Qt::PointingHandCursor},
+        {"Ctrl+Y to the fit level", Qt::Key_Y, 2, true, false, Qt::ArrowCursor},
+        {"Ctrl+Y below it", Qt::Key_Y, 2, true, false, Qt::ArrowCursor},
+    };
+    for (const Step &step : steps) {
+        if (step.key != Qt::Key_unknown)
+            QTest::keyClick(large, step.key, Qt::ControlModifier);
+        EXPECT_EQ(engine->Level(), step.level) << step.what;
+        EXPECT_EQ(large->mnuZoomIn->isEnabled(), step.zoomIn) << step.what;
+        EXPECT_EQ(large->mnuZoomOut->isEnabled(), step.zoomOut) << step.what;
+        EXPECT_EQ(large->canvas()->cursor().shape(), step.cursor) << step.what;
+        EXPECT_TRUE(large->mnuZoom->menuAction()->isVisible()) << step.what;
+    }
+    EXPECT_TRUE(waitUntil([&] { return !engine->isLoading(); }));
+    EXPECT_EQ(engine->picture().size(), QSize(1000, 750));
+    EXPECT_TRUE(messages.messages().isEmpty());
+}
+
+TEST_F(JpegForm, DraggingWithTheMouseMovesTheZoomedPicture)
+{
+    put("data/geomap/large.jpg", test::jpegPicture(4000, 3000, 3));
+    TJpegForm *form = open("large.jpg", "geomap", "Большой");
+    ASSERT_NE(form, nullptr);
+    form->mnuZoomInClick();
+    TJpegViewer *engine = form->engine();
+    ASSERT_TRUE(waitUntil([&] { return !engine->isLoading(); }));
+    const int decodes = engine->decodeCount();
+    const QRect before = engine->Dest();
+    ASSERT_EQ(before, QRect(-500, -375, 2000, 1500));
+
+    QWidget *canvas = form->canvas();
+    const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, canvas->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(canvas, &event);
+    };
+    send(QEvent::MouseButtonPress, {500, 400}, Qt::LeftButton);
+    send(QEvent::MouseMove, {450, 380}, Qt::LeftButton);
+    EXPECT_EQ(engine->Dest(), before.translated(-50, -20));
+    // Beyond the right edge: it stops there.
+    send(QEvent::MouseMove, {-1000, 380}, Qt::LeftButton);
+    EXPECT_EQ(engine->Dest().right() + 1, 1000);
+    send(QEvent::MouseButtonRelease, {-1000, 380}, Qt::NoButton);
+    EXPECT_EQ(engine->decodeCount(), decodes) << "dragging never decodes";
+}
+
+TEST_F(JpegForm, MaximisingAtTheFitLevelZoomsInAndRestoringZoomsOut)
+{
+    put("data/geomap/large.jpg", test::jpegPicture(4000, 3000, 3));
+    TJpegForm *form = open("large.jpg", "geomap", "Большой");
+    ASSERT_NE(form, nullptr);
+    TJpegViewer *engine = form->engine();
+    const int fit = engine->FitLevel();
+    form->showMaximized();
+    EXPECT_TRUE(waitUntil([&] { return engine->Level() == fit + 1; }));
+    EXPECT_TRUE(form->mnuZoomOut->isEnabled());
+    form->showNormal();
+    EXPECT_TRUE(waitUntil([&] { return engine->Level() == fit; }));
+    EXPECT_FALSE(form->mnuZoomOut->isEnabled());
+}
+
+TEST_F(JpegForm, SavesIntoThePersonalFolderAndElsewhere)
+{
+    const QByteArray picture = test::jpegPicture(200, 150, 3);
+    put("data/photo/storm.vcx", scrambled(picture));
+    put("data/photo/storm.jpg", scrambled(picture));
+    put("data/photo/alone.vcx", scrambled(picture));
+    TJpegForm *storm = open("storm.vcx", "photo", "Гроза");
+    TJpegForm *alone = open("alone.vcx", "photo", "Одна");
+    ASSERT_NE(storm, nullptr);
+    ASSERT_NE(alone, nullptr);
+
+    const QString personal = app + "folders/" + QString(PupilFolder).replace('\\', '/') + "/";
+    struct Case
+    {
+        const char *what;
+        TJpegForm *form;
+        bool personalFolder;
+        QString target; // the dialog's answer
+        QString written;
+        QList<RecordingMessenger::Message> messages;
+    };
+    const QString elsewhere = app + "copy.jpg";
+    const Case cases[] = {
+        {"into the personal folder", storm, true, {}, personal + QString::fromUtf8("Фотография_Гроза.jpg"),
+         {{Kind::Information, QString::fromUtf8("Файл успешно скопирован в Вашу личную директорию.")}}},
+        {"elsewhere", storm, false, elsewhere, elsewhere,
+         {{Kind::Information, QString::fromUtf8("Файл успешно скопирован")}}},
+        {"elsewhere, cancelled", storm, false, QString(), QString(), {}},
+        {"without the picture beside it", alone, true, {}, QString(),
+         {{Kind::Warning, QString::fromUtf8("Не удалось скопировать файл.")}}},
+    };
+    for (const Case &c : cases) {
+        messages.clear();
+        dialogs.clear();
+        saveTarget = c.target;
+        if (c.personalFolder)
+            c.form->mnuSavePersonalClick();
+        else
+            c.form->mnuSaveOtherClick();
+        EXPECT_EQ(messages.messages(), c.messages) << c.what;
+        if (!c.written.isEmpty()) {
+            QFile written(c.written);
+            ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << c.what;
+            EXPECT_EQ(written.readAll(), picture) << c.what << ": deciphered";
+        }
+        if (!c.personalFolder) {
+            ASSERT_EQ(dialogs.size(), 1) << c.what;
+            EXPECT_EQ(dialogs.first().filter,
+                      QString::fromUtf8("Изображения в формате JPEG (*.jpg)|*.jpg|Все файлы (*.*)|*.*"));
+            EXPECT_EQ(dialogs.first().defaultExtension, QStringLiteral("jpg"));
+            EXPECT_EQ(dialogs.first().initialName, QString::fromUtf8("Гроза"));
+        }
+    }
+}
+
+TEST_F(JpegForm, PrintsAScrambledPictureAsItIsShown)
+{
+    put("data/photo/halves.vcx", scrambled(halvesPicture(400, 300)));
+    TJpegForm *form = open("halves.vcx", "photo", "Половины");
+    ASSERT_NE(form, nullptr);
+    const QString pdf = app + "printed.pdf";
+
+    hasPrinter = false;
+    form->mnuPrintClick();
+    EXPECT_EQ(messages.messages(),
+              QList<RecordingMessenger::Message>({{Kind::Warning, QString::fromUtf8("Принтеров не обнаружено. Перед "
+                                                                                    "началом печати требуется "
+                                                                                    "установить принтер!")}}));
+    EXPECT_EQ(printDialogs, 0);
+    hasPrinter = true;
+    confirmPrint = false;
+    form->mnuPrintClick();
+    EXPECT_EQ(printDialogs, 1);
+    EXPECT_FALSE(QFile::exists(pdf)) << "a cancelled dialog prints nothing";
+
+    confirmPrint = true;
+    messages.clear();
+    form->mnuPrintClick();
+    EXPECT_TRUE(messages.messages().isEmpty());
+    ASSERT_TRUE(QFile::exists(pdf));
+    const std::unique_ptr<QPrinter> printer = pdfPrinter();
+    const QSize page(printer->width(), printer->height());
+    ASSERT_TRUE(form->lastPrint());
+    const PrintPlacement placement = *form->lastPrint();
+    EXPECT_EQ(placement.rect(), printPlacement(QSize(400, 300), page).rect());
+    // A landscape picture on a portrait page: the page's width sets k.
+    EXPECT_FLOAT_EQ(placement.k, float(page.width()) / 400.0f);
+
+    // Read back: left half red, right half blue, where the rectangle says.
+    const QString png = app + "page";
+    ASSERT_EQ(QProcess::execute("pdftoppm", {"-r", "30", "-png", "-singlefile", pdf, png}), 0);
+    QImage rendered(png + ".png");
+    ASSERT_FALSE(rendered.isNull());
+    const QRect paper = printer->paperRect(QPrinter::DevicePixel).toRect();
+    const QRect printable = printer->pageRect(QPrinter::DevicePixel).toRect();
+    const auto onPage = [&](double fx, double fy) {
+        const QRect r = placement.rect();
+        const double x = printable.left() + r.left() + fx * r.width();
+        const double y = printable.top() + r.top() + fy * r.height();
+        return rendered.pixel(int(x * rendered.width() / paper.width()), int(y * rendered.height() / paper.height()));
+    };
+    const QRgb left = onPage(0.25, 0.5);
+    const QRgb right = onPage(0.75, 0.5);
+    const QRgb below = onPage(0.5, 1.2);
+    EXPECT_GT(qRed(left), 150);
+    EXPECT_LT(qBlue(left), 90);
+    EXPECT_GT(qBlue(right), 150);
+    EXPECT_LT(qRed(right), 90);
+    EXPECT_GT(qGreen(below), 200) << "white below the picture";
+}
+
+TEST_F(JpegForm, DamagedPicturesShowWhatDecodesAndTheLimitStopsZooming)
+{
+    const QByteArray whole = test::jpegPicture(4000, 3000, 3);
+    put("data/geomap/cut.jpg", whole.left(whole.size() * 2 / 3));
+    TJpegForm *cut = open("cut.jpg", "geomap", "Обрывок");
+    ASSERT_NE(cut, nullptr);
+    EXPECT_TRUE(cut->engine()->pictureDamaged());
+    EXPECT_TRUE(messages.messages().isEmpty());
+
+    // Up to 1/2 (2000 × 1500 × 4 bytes) and no further.
+    services.pictureMemoryLimit = 2000 * 1500 * 4;
+    makePlayers();
+    put("data/geomap/large.jpg", whole);
+    TJpegForm *limited = open("large.jpg", "geomap", "Большой");
+    ASSERT_NE(limited, nullptr);
+    EXPECT_EQ(limited->engine()->MaxLevel(), 3);
+    limited->mnuZoomInClick();
+    limited->mnuZoomInClick();
+    EXPECT_EQ(limited->engine()->Level(), 3);
+    EXPECT_FALSE(limited->mnuZoomIn->isEnabled());
+
+    // Not even 1/8 (500 × 375) fits: the message, and no window.
+    services.pictureMemoryLimit = 500 * 375 * 4 - 1;
+    makePlayers();
+    EXPECT_EQ(players->Open("large.jpg", "geomap", "Слишком", PupilFolder), PlayerSet::Opened);
+    EXPECT_EQ(messages.messages(), QList<RecordingMessenger::Message>({{Kind::Warning, CannotLoad}}));
+    EXPECT_TRUE(waitUntil([&] { return players->viewerCount() == 0; }));
+}
+
+TEST_F(JpegForm, TheDemoPicturesOpenAtTheirLevels)
+{
+    // The build's demo course, as the shell lists it, on a 1280 × 1024 screen.
+    app = QStringLiteral(VELORIX_DEMO_DATA "/../");
+    makePlayers();
+    const struct
+    {
+        const char *file;
+        const char *type;
+        const char *object;
+        int fitLevel;
+        QSize client;
+    } cases[] = {
+        {"stand.jpg", "picture", "Штатив", 4, {640, 480}},
+        {"relief.jpg", "geomap", "Рельеф", 1, {750, 500}},
+        {"mountains.jpg", "photo", "Горы", 0, {1278, 40}},
+        {"lighthouse.vcx", "photo", "Маяк", 2, {750, 500}},
+        {"heating.jpg", "vocab", "Нагревание", 4, {800, 600}},
+    };
+    for (const auto &c : cases) {
+        TJpegForm *form = open(QString::fromUtf8(c.file), QString::fromUtf8(c.type), QString::fromUtf8(c.object));
+        ASSERT_NE(form, nullptr) << c.file;
+        ASSERT_NE(form->engine(), nullptr) << c.file;
+        EXPECT_EQ(form->engine()->FitLevel(), c.fitLevel) << c.file;
+        EXPECT_EQ(form->canvas()->size(), c.client) << c.file;
+        EXPECT_FALSE(form->engine()->pictureDamaged()) << c.file;
+        EXPECT_EQ(form->engine()->picture().size(), form->engine()->sizeAt(c.fitLevel)) << c.file;
+    }
+    EXPECT_TRUE(messages.messages().isEmpty());
+}
+
+TEST_F(JpegForm, AStreamWithoutAPictureGetsTheMessageAndTheWindowGoes)
+{
+    ViewerRequest request;
+    request.fileName = "bad.jpg";
+    request.objectName = "Плохой";
+    request.typeTitle = "Рисунок";
+    request.stream = std::make_unique<QBuffer>();
+    request.stream->setData(test::withPrecision(test::jpegPicture(40, 30, 3), 12));
+    request.stream->open(QIODevice::ReadOnly);
+    QPointer<TJpegForm> form = new TJpegForm(&owner, services, request);
+    form->show();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(messages.messages(), QList<RecordingMessenger::Message>({{Kind::Warning, CannotLoad}}));
+    EXPECT_TRUE(waitUntil([&] { return form.isNull(); }));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
