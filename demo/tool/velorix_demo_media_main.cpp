@@ -18,12 +18,13 @@ const char kHelp[] =
     "Usage: velorix-demo-media COMMAND INPUT OUTPUT\n"
     "\n"
     "Commands:\n"
-    "  plain MOVIE OUTPUT      copy a Flash movie as it is\n"
+    "  plain MOVIE OUTPUT      copy a Flash movie or an AVI video as it is\n"
     "  scramble MOVIE OUTPUT   store a Flash movie scrambled with the default key\n"
     "  document TEXT OUTPUT    write a companion document (RTF) from its UTF-8 source text\n"
     "\n"
-    "MOVIE must be a sound Flash movie. A scrambled copy is checked to be no\n"
-    "movie as stored and the movie itself once deciphered.\n";
+    "MOVIE must be a sound Flash movie; only \"plain\" also takes an AVI video\n"
+    "(the host plays videos from the file, never deciphered). A scrambled copy\n"
+    "is checked to be no movie as stored and the movie itself once deciphered.\n";
 
 int fail(const QString &message)
 {
@@ -44,6 +45,12 @@ bool writeAll(const QString &path, const QByteArray &data)
 {
     QSaveFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();
+}
+
+// "RIFF" <size> "AVI ": what the host's video viewer plays.
+bool isAvi(const QByteArray &data)
+{
+    return data.size() >= 12 && data.startsWith("RIFF") && data.mid(8, 4) == "AVI ";
 }
 
 } // namespace
@@ -67,7 +74,8 @@ int main(int argc, char **argv)
     if (command == QLatin1String("document")) {
         data = velorix::demo::companionRtf(QString::fromUtf8(data));
     } else {
-        if (!TDecryptor::IsSwf(data))
+        const bool video = command == QLatin1String("plain") && isAvi(data);
+        if (!video && !TDecryptor::IsSwf(data))
             return fail(QStringLiteral("%1 is not a Flash movie").arg(input));
         if (command == QLatin1String("scramble")) {
             QByteArray scrambled = data;

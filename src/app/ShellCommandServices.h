@@ -26,6 +26,8 @@ struct ShellCommandServices
     PlayerSet *players = nullptr;
     /// What the player set's decoded files may take in memory at most.
     qint64 mediaStreamLimit = TDecryptor::DefaultStreamLimit;
+    /// How long the video render test may take, in ms; 0: its default.
+    int videoRenderTestMs = 0;
     ReportPrinter *printer = nullptr;
 };
 

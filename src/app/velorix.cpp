@@ -12,6 +12,7 @@
 #include "StoreDatabaseCheck.h"
 #include "SystemInstallMode.h"
 
+#include <CanRenderVideo.h>
 #include <uDecryptor.h>
 
 #include <DesktopShortcutFiles.h>
@@ -49,6 +50,7 @@ int main(int argc, char *argv[])
     shellServices.settingsPath = IniSettings::defaultPath();
     shellServices.shortcuts = &shortcuts;
     shellServices.mediaStreamLimit = TDecryptor::StreamLimit(settings);
+    shellServices.videoRenderTestMs = VideoRenderTestBound(settings);
     shellServices.printer = &printer;
     ShellStartupUi ui(messenger, ShellCommandObjects::factory(settings), shellServices);
 

@@ -1,5 +1,6 @@
 #include "ViewerFactories.h"
 
+#include "AviFrm.h"
 #include "FigureSwfFrm.h"
 #include "SwfFrm.h"
 
@@ -35,6 +36,7 @@ void registerViewers(TPlayerSet &players, QWidget &owner, const ViewerServices &
 {
     players.registerViewer(ViewerClass::SwfDocument, std::make_unique<FormFactory<TSwfForm>>(owner, services));
     players.registerViewer(ViewerClass::Figure, std::make_unique<FormFactory<TFigureSwfForm>>(owner, services));
+    players.registerViewer(ViewerClass::Video, std::make_unique<FormFactory<TAviForm>>(owner, services));
 }
 
 } // namespace velorix

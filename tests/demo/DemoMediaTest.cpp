@@ -119,8 +119,15 @@ TEST(DemoMedia, EveryListedObjectIsBuiltWithItsCompanionAndNothingElse)
         const QString entry = item.type + QLatin1Char('/') + item.fileName;
         expected.insert(entry);
         EXPECT_TRUE(QFile::exists(kData + QLatin1Char('/') + entry));
-        // Every demo medium is a Flash movie under a name the host decodes to one.
-        EXPECT_EQ(velorix::DecodeExtension(velorix::ExtractCodeExtension(item.fileName)), QStringLiteral("swf"));
+        // Every demo medium is a Flash movie or an AVI video, plain, under a
+        // name the host decodes to its kind.
+        const QString real = velorix::DecodeExtension(velorix::ExtractCodeExtension(item.fileName));
+        if (real == QLatin1String("avi")) {
+            const QByteArray video = readFile(kData + QLatin1Char('/') + entry);
+            EXPECT_TRUE(video.startsWith("RIFF") && video.mid(8, 4) == "AVI ");
+        } else {
+            EXPECT_EQ(real, QStringLiteral("swf"));
+        }
         if (catalogue.IsSavable(item.type)) {
             const QString companion = item.type + QLatin1Char('/') + companionOf(item.fileName);
             expected.insert(companion);
@@ -301,6 +308,9 @@ TEST(DemoMediaTool, StoresMoviesPlainOrScrambledAndRefusesAnythingElse)
     QByteArray scrambled = movieBytes;
     for (char &byte : scrambled)
         byte = char(byte ^ 0xA5);
+    const QString video = kData + QStringLiteral("/video/ton.avi");
+    const QByteArray videoBytes = readFile(video);
+    ASSERT_TRUE(videoBytes.startsWith("RIFF"));
     const QString notAMovie = dir.filePath(QStringLiteral("note.txt"));
     {
         QFile file(notAMovie);
@@ -320,6 +330,9 @@ TEST(DemoMediaTool, StoresMoviesPlainOrScrambledAndRefusesAnythingElse)
         {{"scramble", notAMovie}, 1, QByteArray()},
         {{"scramble", dir.filePath(QStringLiteral("missing.swf"))}, 1, QByteArray()},
         {{"copy", movie}, 2, QByteArray()},
+        // Videos are stored as they are: the host plays them from the file.
+        {{"plain", video}, 0, videoBytes},
+        {{"scramble", video}, 1, QByteArray()},
     };
     int n = 0;
     for (const auto &c : cases) {
