@@ -72,9 +72,10 @@ bool VideoPlayback::open(const QString &path, int timeoutMs)
     bound.setSingleShot(true);
     waits << connect(&bound, &QTimer::timeout, &loop, [&] { settle(Outcome::Unplayable); });
 
+    // Counted from before loading: the framework may take its time in there.
+    bound.start(timeoutMs);
     m_player->setSource(QUrl::fromLocalFile(path));
     if (outcome == Outcome::Waiting) {
-        bound.start(timeoutMs);
         // No click may reach a window while the course waits for the file.
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }

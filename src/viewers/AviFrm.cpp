@@ -93,7 +93,10 @@ void TAviForm::applySize(int width, int height)
 {
     const bool outer = m_applying;
     m_applying = true;
-    resize(width, height);
+    // No narrower than the menu bar needs, as a window system's minimum
+    // track size would have it; a window of no width is never shown.
+    const int least = menuWidget() ? menuWidget()->sizeHint().width() : 1;
+    resize(qMax(width, least), qMax(height, 1));
     m_applying = outer;
 }
 

@@ -37,6 +37,11 @@ TVideoViewer::~TVideoViewer()
     delete m_output;
 }
 
+VideoSurface *TVideoViewer::output() const
+{
+    return m_output.data();
+}
+
 bool TVideoViewer::made() const
 {
     return m_playback->isValid();

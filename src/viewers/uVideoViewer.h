@@ -2,6 +2,7 @@
 
 #include <CanRenderVideo.h>
 
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -45,13 +46,15 @@ public:
     void SetVideoHeight(int pixels);
 
     VideoPlayback *playback() const { return m_playback.get(); }
-    VideoSurface *output() const { return m_output; }
+    /// The picture's child window; null when the player could not be made.
+    VideoSurface *output() const;
 
 private:
     bool made() const;
 
     std::unique_ptr<VideoPlayback> m_playback;
-    VideoSurface *m_output = nullptr;
+    // A child of the owner, which may go first.
+    QPointer<VideoSurface> m_output;
     int m_videoWidth = 0;
     int m_videoHeight = 0;
 };

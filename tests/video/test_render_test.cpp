@@ -15,7 +15,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 
 using namespace velorix;
@@ -168,19 +177,67 @@ TEST_F(RenderTest, APipeFailsAtOnceWithoutAWriter)
     EXPECT_FALSE(CanRenderVideo(fifo, GenerousMs));
 }
 
-// A file whose headers are whole but whose data never comes: the framework
-// waits for it without end, and the wait ends at its bound, not with an
-// error.
-TEST_F(RenderTest, TheWaitEndsAtItsBoundWhenTheDataNeverComes)
+// A source that starts and then stalls, as a file on a hung network share
+// would: the wait ends at its bound, while the source still holds back, and
+// not with an error. (The render test itself refuses pipes before any
+// player sees them; the engine's own wait is what is bounded here.)
+TEST_F(RenderTest, TheWaitEndsAtItsBoundWhenTheSourceStalls)
 {
-    const QByteArray bytes = readFile(make(QStringLiteral("good.avi"), {"cinepak", "pcm_s16le"}));
-    const QString headersOnly = dir.filePath(QStringLiteral("headers-only.avi"));
-    writeFile(headersOnly, bytes.left(bytes.indexOf("movi")));
+    const QByteArray start = readFile(make(QStringLiteral("good.avi"), {"cinepak", "pcm_s16le"})).left(4000);
+    const QString fifo = dir.filePath(QStringLiteral("stalled.avi"));
+    const QByteArray fifoName = QFile::encodeName(fifo);
+    ASSERT_EQ(mkfifo(fifoName.constData(), 0600), 0);
 
-    VideoPlayback playback(true);
-    EXPECT_FALSE(playback.open(headersOnly, 500));
-    EXPECT_FALSE(playback.hasFailed()) << "failed rather than timed out: " << playback.errorString().toStdString();
-    EXPECT_FALSE(CanRenderVideo(headersOnly, 500));
+    std::mutex mutex;
+    std::condition_variable releasedChanged;
+    bool released = false;
+    std::atomic<bool> gaveUp{false};
+    std::thread writer([&] {
+        // Each reader that opens the pipe gets the file's start; a reader
+        // that closes at once only makes the writer wait for the next.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (;;) {
+            const int fd = ::open(fifoName.constData(), O_WRONLY);
+            if (fd < 0)
+                break;
+            const bool written = ::write(fd, start.constData(), size_t(start.size())) == start.size();
+            if (written) {
+                std::unique_lock<std::mutex> lock(mutex);
+                gaveUp = !releasedChanged.wait_until(lock, deadline, [&] { return released; });
+            }
+            ::close(fd);
+            std::lock_guard<std::mutex> lock(mutex);
+            if (released || gaveUp || std::chrono::steady_clock::now() > deadline)
+                break;
+        }
+    });
+    const auto release = [&] {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            released = true;
+        }
+        releasedChanged.notify_all();
+        // A writer still waiting for a reader is let go.
+        const int fd = ::open(fifoName.constData(), O_RDONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+    };
+
+    bool opened = true;
+    bool failed = true;
+    bool answeredWhileStalled = false;
+    {
+        VideoPlayback playback(true);
+        opened = playback.open(fifo, 1000);
+        answeredWhileStalled = !gaveUp;
+        failed = playback.hasFailed();
+        // The player lets go of the pipe once its writer has closed it.
+        release();
+    }
+    writer.join();
+    EXPECT_FALSE(opened);
+    EXPECT_FALSE(failed) << "failed rather than timed out";
+    EXPECT_TRUE(answeredWhileStalled);
 }
 
 TEST(RenderTestBound, ComesFromTheSettingsOrIsFiveSeconds)
@@ -205,6 +262,8 @@ TEST(RenderTestBound, ComesFromTheSettingsOrIsFiveSeconds)
 int main(int argc, char **argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    // A reader that closes a test's pipe must not end the process.
+    signal(SIGPIPE, SIG_IGN);
     QCoreApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 using namespace velorix;
@@ -73,6 +74,14 @@ struct FrameLog
     qint64 last() const { return times.empty() ? -1 : times.back(); }
     std::vector<qint64> times;
 };
+
+// Closed from the test's body, outside any event loop, a window's deferred
+// deletion waits for an explicit request.
+bool deleted(const QPointer<TAviForm> &window)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return window.isNull();
+}
 
 std::size_t threadCount()
 {
@@ -289,13 +298,14 @@ TEST_F(AviForm, CtrlXClosesTheWindowAndEndsTheSoundAtOnce)
 
 TEST_F(AviForm, ASoundOnlyFileOpensAWindowOfMenuAloneThatKeepsAnySize)
 {
-    make(QStringLiteral("tone.avi"), {"", "pcm_s16le", {}, 10, 2.0});
+    make(QStringLiteral("tone.avi"), {"", "pcm_s16le", {}, 10, 20.0});
     TAviForm *form = open(QStringLiteral("tone.avi"));
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->viewer()->VideoWidth(), 0);
     EXPECT_EQ(form->viewer()->VideoHeight(), 0);
     EXPECT_EQ(form->viewer()->playback()->player()->playbackState(), QMediaPlayer::PlayingState);
-    EXPECT_LE(form->clientArea()->height(), 1);
+    // The menu bar is all there is: no client area.
+    EXPECT_EQ(form->height(), form->menuBar()->height());
 
     // No rule without a picture: a size given stays.
     const QSize size = form->size() + QSize(200, 150);
@@ -352,7 +362,7 @@ TEST_F(AviForm, FiftyOpenAndCloseCyclesLeaveNoPlayerBehind)
         const bool played = frames.waitFor([](qint64 t) { return t >= 200000; });
         QPointer<TAviForm> window(form);
         form->close();
-        return played && waitUntil([&] { return window.isNull(); });
+        return played && waitUntil([&] { return deleted(window); });
     };
     // The first players load what every later one shares.
     for (int i = 0; i < 5; ++i)
@@ -365,7 +375,9 @@ TEST_F(AviForm, FiftyOpenAndCloseCyclesLeaveNoPlayerBehind)
         ASSERT_TRUE(cycle()) << "cycle " << i;
     runFor(500);
     EXPECT_EQ(players->viewerCount(), 0u);
-    EXPECT_LT(residentBytes() - memory, 8 * 1024 * 1024) << "from " << memory;
+    const qint64 growth = residentBytes() - memory;
+    std::printf("50 cycles: resident memory %+lld KB, threads %zu -> %zu\n", growth / 1024, threads, threadCount());
+    EXPECT_LT(growth, 8 * 1024 * 1024) << "from " << memory;
     // Each pipeline runs threads of its own; they must all have gone.
     EXPECT_TRUE(waitUntil([&] { return threadCount() <= threads + 2; })) << threadCount() << " threads, " << threads << " before";
 }
