@@ -98,7 +98,8 @@ void VideoPlayback::play()
 
 void VideoPlayback::pause()
 {
-    if (!m_valid || m_failed)
+    // After the end the framework would go back to the first picture.
+    if (!m_valid || m_atEnd || m_failed)
         return;
     m_player->pause();
 }

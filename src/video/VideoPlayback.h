@@ -48,6 +48,7 @@ public:
     /// Plays on from where the picture is; nothing after the end of the
     /// file until stop().
     void play();
+    /// Holds the picture; nothing after the end of the file.
     void pause();
     /// Rewinds to the start, shows the first picture again and stops.
     void stop();

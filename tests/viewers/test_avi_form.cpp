@@ -261,14 +261,16 @@ TEST_F(AviForm, PauseStopAndPlayAsTheFramesShow)
     ASSERT_TRUE(frames.waitFor([](qint64 t) { return t >= 400000; }));
     EXPECT_LT(frames.times.front(), 200000);
 
-    // At the end the last picture stays and Play changes nothing.
+    // At the end the last picture stays and neither Play nor Pause changes it.
     ASSERT_TRUE(waitUntil([&] { return form->viewer()->playback()->atEnd(); }));
     const qint64 end = frames.last();
     EXPECT_GE(end, 1800000);
     frames.times.clear();
     form->mnuPlay->trigger();
     runFor(600);
-    EXPECT_TRUE(frames.times.empty()) << "first picture after Play: " << frames.times.front();
+    form->mnuPause->trigger();
+    runFor(300);
+    EXPECT_TRUE(frames.times.empty()) << "first picture after Play and Pause: " << frames.times.front();
     EXPECT_TRUE(form->viewer()->output()->frame().isValid());
 
     // Stop, then Play replays it.
