@@ -9,6 +9,11 @@ APT_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev
   qt6-webengine-dev qt6-webengine-dev-tools qt6-webchannel-dev
   qt6-multimedia-dev
+  # Video: Qt Multimedia's GStreamer backend (in libqt6multimedia6) and the
+  # plugin sets that decode old AVI codecs (Cinepak, MS Video 1, MS RLE, MJPEG,
+  # MPEG-4, PCM/ADPCM/MP3 sound); ffmpeg makes the demo and test videos.
+  libqt6multimedia6 gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  gstreamer1.0-plugins-bad gstreamer1.0-libav ffmpeg
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libjpeg62-turbo-dev zlib1g-dev liblzma-dev
   xvfb xauth openbox x11-utils libxcb1-dev

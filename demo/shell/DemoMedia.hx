@@ -1,9 +1,10 @@
 /**
 	The media list of the demo course. The files lie in the installation's
 	data/<type>/ folders under their disguised names (.dfg a Flash movie, some
-	of them scrambled; .jpg a picture, .vcx a scrambled one; .gms a 3D model,
-	plain); the savable Flash documents have their Word document (.doc) beside
-	them, the pictures their .jpg file.
+	of them scrambled; .jpg a picture, .vcx a scrambled one; .rte an AVI
+	video, never scrambled; .gms a 3D model, plain); the savable Flash
+	documents have their Word document (.doc) beside them, the pictures their
+	.jpg file.
 **/
 class DemoMedia {
 	public static function items():Array<MediaItem> {
@@ -21,6 +22,10 @@ class DemoMedia {
 			new MediaItem("molecule.gms", "interact", "Метан", "Молекула метана (3D)"),
 			new MediaItem("pendulum.gms", "interact", "Маятник-3D", "Маятник на подставке (3D)"),
 			new MediaItem("planet.gms", "interact", "Планета", "Рельеф планеты (3D)"),
+			new MediaItem("nastroyka.rte", "video", "Настройка", "Видео: настроечная таблица (Cinepak)"),
+			new MediaItem("ton.avi", "video", "Тон", "Видео: таблица и тон 440 Гц (MJPEG, MP3)"),
+			new MediaItem("kadry.avi", "video", "Кадры", "Видео: Microsoft Video 1, ADPCM"),
+			new MediaItem("signal.avi", "video", "Сигнал", "Видео: MPEG-4 (Xvid)"),
 		];
 	}
 }

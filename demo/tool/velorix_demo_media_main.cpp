@@ -20,15 +20,16 @@ const char kHelp[] =
     "       velorix-demo-media picture KIND plain|scramble OUTPUT\n"
     "\n"
     "Commands:\n"
-    "  plain MOVIE OUTPUT      copy a Flash movie as it is\n"
+    "  plain MOVIE OUTPUT      copy a Flash movie or an AVI video as it is\n"
     "  scramble MOVIE OUTPUT   store a Flash movie scrambled with the default key\n"
     "  document TEXT OUTPUT    write a companion document (RTF) from its UTF-8 source text\n"
     "  picture KIND plain|scramble OUTPUT\n"
     "                          draw a demo picture (drawing, map, panorama, photo, vocab)\n"
     "                          and store it as a JPEG file, plain or scrambled\n"
     "\n"
-    "MOVIE must be a sound Flash movie. A scrambled copy is checked to be no\n"
-    "movie as stored and the movie itself once deciphered.\n";
+    "MOVIE must be a sound Flash movie; only \"plain\" also takes an AVI video\n"
+    "(the host plays videos from the file, never deciphered). A scrambled copy\n"
+    "is checked to be no movie as stored and the movie itself once deciphered.\n";
 
 int fail(const QString &message)
 {
@@ -91,6 +92,12 @@ int storePicture(const QString &kind, const QString &store, const QString &outpu
     return Ok;
 }
 
+// "RIFF" <size> "AVI ": what the host's video viewer plays.
+bool isAvi(const QByteArray &data)
+{
+    return data.size() >= 12 && data.startsWith("RIFF") && data.mid(8, 4) == "AVI ";
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -114,7 +121,8 @@ int main(int argc, char **argv)
     if (command == QLatin1String("document")) {
         data = velorix::demo::companionRtf(QString::fromUtf8(data));
     } else {
-        if (!TDecryptor::IsSwf(data))
+        const bool video = command == QLatin1String("plain") && isAvi(data);
+        if (!video && !TDecryptor::IsSwf(data))
             return fail(QStringLiteral("%1 is not a Flash movie").arg(input));
         if (command == QLatin1String("scramble")) {
             QString error;

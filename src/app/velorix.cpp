@@ -12,6 +12,7 @@
 #include "StoreDatabaseCheck.h"
 #include "SystemInstallMode.h"
 
+#include <CanRenderVideo.h>
 #include <uDecryptor.h>
 #include <uJpegViewer.h>
 
@@ -60,6 +61,7 @@ int main(int argc, char *argv[])
     shellServices.shortcuts = &shortcuts;
     shellServices.mediaStreamLimit = TDecryptor::StreamLimit(settings);
     shellServices.pictureMemoryLimit = TJpegViewer::MemoryLimit(settings);
+    shellServices.videoRenderTestMs = VideoRenderTestBound(settings);
     shellServices.printer = &printer;
     ShellStartupUi ui(messenger, ShellCommandObjects::factory(settings), shellServices);
 

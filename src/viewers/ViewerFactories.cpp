@@ -1,5 +1,6 @@
 #include "ViewerFactories.h"
 
+#include "AviFrm.h"
 #include "FigureSwfFrm.h"
 #include "JpegFrm.h"
 #include "SwfFrm.h"
@@ -39,6 +40,7 @@ void registerViewers(TPlayerSet &players, QWidget &owner, const ViewerServices &
     players.registerViewer(ViewerClass::Figure, std::make_unique<FormFactory<TFigureSwfForm>>(owner, services));
     players.registerViewer(ViewerClass::ThreeD, std::make_unique<FormFactory<TThreeDimForm>>(owner, services));
     players.registerViewer(ViewerClass::Picture, std::make_unique<FormFactory<TJpegForm>>(owner, services));
+    players.registerViewer(ViewerClass::Video, std::make_unique<FormFactory<TAviForm>>(owner, services));
 }
 
 } // namespace velorix

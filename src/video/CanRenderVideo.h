@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+namespace velorix {
+
+class Settings;
+
+/// The render test's bound when none is set: no file holds the course up
+/// for longer.
+constexpr int DefaultVideoRenderTestMs = 5000;
+
+/// True when `path` loads as playable media: a picture stream whose first
+/// frame decodes, or sound only. False for a missing, empty, damaged or
+/// foreign file, for anything that is not a regular file, and for a file
+/// that gives no answer within `timeoutMs` (≤ 0: the default bound). It never
+/// plays and never sounds; it runs the event loop, without user input, while
+/// it waits.
+bool CanRenderVideo(const QString &path, int timeoutMs = DefaultVideoRenderTestMs);
+
+/// The bound in milliseconds from the settings' "GeneralSettings" key
+/// "VideoRenderTestMs"; the default when absent or not a positive number.
+int VideoRenderTestBound(const Settings &settings);
+
+} // namespace velorix
