@@ -353,27 +353,15 @@ TEST(DemoMediaTool, StoresMoviesPlainOrScrambledAndRefusesAnythingElse)
     ASSERT_TRUE(dir.isValid());
     const QString movie = kMovies + QStringLiteral("/Wave.swf");
     const QByteArray movieBytes = readFile(movie);
-        const QString real = velorix::DecodeExtension(velorix::ExtractCodeExtension(item.fileName));
-        // A 3D model is stored under its own extension and has no companion.
-        if (real == QLatin1String("gms"))
-            continue;
-        // Every other demo medium is a Flash movie, a picture or an AVI video
-        // under a name the host decodes to its kind.
-        EXPECT_TRUE(real == QLatin1String("swf") || real == QLatin1String("jpg") || real == QLatin1String("avi"))
-            << real.toStdString();
-        if (real == QLatin1String("avi")) {
-            const QByteArray video = readFile(kData + QLatin1Char('/') + entry);
-            EXPECT_TRUE(video.startsWith("RIFF") && video.mid(8, 4) == "AVI ");
-        }
-        if (real == QLatin1String("jpg")) {
-            // A picture's companion is the picture under its real extension.
-            const QString companion = item.type + QLatin1Char('/') + item.fileName.left(item.fileName.size() - 3)
-                                      + QStringLiteral("jpg");
-            expected.insert(companion);
-            TDecryptor decryptor;
-            EXPECT_TRUE(decryptor.Decode(kData + QLatin1Char('/') + companion, QByteArray(), QStringLiteral("jpg")))
-                << "companion " << companion.toStdString();
-        } else if (catalogue.IsSavable(item.type)) {
+    const auto xorA5 = [](QByteArray bytes) {
+        for (char &byte : bytes)
+            byte = char(byte ^ 0xA5);
+        return bytes;
+    };
+    const QByteArray scrambled = xorA5(movieBytes);
+    const QString video = kData + QStringLiteral("/video/ton.avi");
+    const QByteArray videoBytes = readFile(video);
+    ASSERT_TRUE(videoBytes.startsWith("RIFF"));
     const QString notAMovie = dir.filePath(QStringLiteral("note.txt"));
     {
         QFile file(notAMovie);
@@ -393,27 +381,13 @@ TEST(DemoMediaTool, StoresMoviesPlainOrScrambledAndRefusesAnythingElse)
         {{"scramble", notAMovie}, 1, QByteArray()},
         {{"scramble", dir.filePath(QStringLiteral("missing.swf"))}, 1, QByteArray()},
         {{"copy", movie}, 2, QByteArray()},
-        const QString real = velorix::DecodeExtension(velorix::ExtractCodeExtension(item.fileName));
-        // A 3D model is stored under its own extension and has no companion.
-        if (real == QLatin1String("gms"))
-            continue;
-        // Every other demo medium is a Flash movie, a picture or an AVI video
-        // under a name the host decodes to its kind.
-        EXPECT_TRUE(real == QLatin1String("swf") || real == QLatin1String("jpg") || real == QLatin1String("avi"))
-            << real.toStdString();
-        if (real == QLatin1String("avi")) {
-            const QByteArray video = readFile(kData + QLatin1Char('/') + entry);
-            EXPECT_TRUE(video.startsWith("RIFF") && video.mid(8, 4) == "AVI ");
-        }
-        if (real == QLatin1String("jpg")) {
-            // A picture's companion is the picture under its real extension.
-            const QString companion = item.type + QLatin1Char('/') + item.fileName.left(item.fileName.size() - 3)
-                                      + QStringLiteral("jpg");
-            expected.insert(companion);
-            TDecryptor decryptor;
-            EXPECT_TRUE(decryptor.Decode(kData + QLatin1Char('/') + companion, QByteArray(), QStringLiteral("jpg")))
-                << "companion " << companion.toStdString();
-        } else if (catalogue.IsSavable(item.type)) {
+        // Videos are stored as they are: the host plays them from the file.
+        {{"plain", video}, 0, videoBytes},
+        {{"scramble", video}, 1, QByteArray()},
+        {{"picture", "drawing", "plain"}, 0, velorix::demo::demoPicture(QStringLiteral("drawing"))},
+        {{"picture", "drawing", "scramble"}, 0, xorA5(velorix::demo::demoPicture(QStringLiteral("drawing")))},
+        {{"picture", "sketch", "plain"}, 1, QByteArray()},
+        {{"picture", "drawing", "hide"}, 1, QByteArray()},
     };
     int n = 0;
     for (const auto &c : cases) {
