@@ -259,12 +259,8 @@ struct Bench
         return times;
     }
 
-    void closeAll()
-    {
-        for (TPlayerForm *form : TPlayerForm::viewersOf(&owner))
-            form->close();
-        waitUntil([&] { return TPlayerForm::viewersOf(&owner).isEmpty(); });
-    }
+    // As the shell frees its viewers.
+    void closeAll() { qDeleteAll(TPlayerForm::viewersOf(&owner)); }
 };
 
 } // namespace
