@@ -20,6 +20,7 @@
 #include <SwfWriter.h>
 
 #include "ProcessTree.h"
+#include "EventLoopWait.h"
 
 #include <QApplication>
 #include <QDir>
@@ -49,27 +50,6 @@ constexpr int kTimeoutMs = 60000;
 constexpr int kPauseMs = 4000;
 // Time for the process tree to settle before memory is read.
 constexpr int kSettleMs = 3000;
-
-void wait(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-bool waitUntil(const std::function<bool()> &done, int timeoutMs = kTimeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
 
 // Frame 1 sends fscommand(name), frame 2 goes back to frame 1: `name` comes
 // once per loop of the movie, for as long as it plays.
@@ -113,7 +93,7 @@ std::unique_ptr<TFlashPlayerControl> openPlayer(const QString &movie, qint64 *ms
     control->resize(800, 563);
     control->show();
     control->SetMovie(movie);
-    const bool ok = waitUntil([&] { return first; });
+    const bool ok = waitUntil([&] { return first; }, kTimeoutMs);
     *ms = ok ? clock.elapsed() : -1;
     QObject::disconnect(control.get(), &TFlashPlayerControl::OnFSCommand, nullptr, nullptr);
     return control;
@@ -155,7 +135,7 @@ int runMode(const QString &mode, int argc, char *argv[])
     shell->resize(800, 595);
     shell->show();
     shell->SetMovie(shellMovie);
-    if (!waitUntil([&] { return ticks.size() >= 3; })) {
+    if (!waitUntil([&] { return ticks.size() >= 3; }, kTimeoutMs)) {
         std::fprintf(stderr, "the shell movie does not play\n");
         return 1;
     }

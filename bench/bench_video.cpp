@@ -14,6 +14,8 @@
 #include <uPlayerSet.h>
 #include <uVideoViewer.h>
 
+#include "EventLoopWait.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -29,6 +31,8 @@
 
 using namespace velorix;
 using velorix::test::AviSpec;
+
+using velorix::bench::waitUntil;
 
 namespace {
 
@@ -71,20 +75,6 @@ protected:
 private:
     VideoSurface *m_surface;
 };
-
-bool waitUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(1, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
 
 } // namespace
 
@@ -165,7 +155,7 @@ int main(int argc, char *argv[])
             if (!form || !form->viewer() || !form->viewer()->output())
                 return 1;
             FirstPaint watch(form->viewer()->output());
-            const bool shown = waitUntil([&] { return watch.painted; }, 30000);
+            const bool shown = waitUntil([&] { return watch.painted; }, 30000, 1);
             const double ms = clock.nsecsElapsed() / 1e6;
             if (!shown) {
                 std::fprintf(stderr, "%s shows no picture\n", qPrintable(file));

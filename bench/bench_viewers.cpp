@@ -13,6 +13,7 @@
 //
 //   scripts/with-xvfb.sh build/bench/bench_viewers
 #include "ProcessTree.h"
+#include "EventLoopWait.h"
 
 #include <Avm1Builder.h>
 #include <Avm1Op.h>
@@ -50,27 +51,6 @@ constexpr int kPauseMs = 4000;
 // Time for the process tree to settle (and the freed heap to be trimmed)
 // before memory is read.
 constexpr int kSettleMs = 3000;
-
-void wait(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-bool waitUntil(const std::function<bool()> &done, int timeoutMs = kTimeoutMs, int stepMs = 5)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(stepMs, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
 
 // Bits written most significant first, as shape records are.
 class BitWriter
@@ -252,7 +232,7 @@ struct Bench
                              });
         // Reading the picture back costs the page drawing time, so the
         // picture is only looked at once the first frame has run.
-        if (waitUntil([&] { return ran; })
+        if (waitUntil([&] { return ran; }, kTimeoutMs)
             && waitUntil([&] { return isRed(control->grabPicture()); }, kTimeoutMs, 10))
             times.onScreenMs = clock.elapsed();
         QObject::disconnect(connection);
@@ -305,7 +285,7 @@ int main(int argc, char *argv[])
     shell.resize(800, 595);
     shell.show();
     shell.SetMovie(shellMovie);
-    if (!waitUntil([&] { return shellPlays; })) {
+    if (!waitUntil([&] { return shellPlays; }, kTimeoutMs)) {
         std::fprintf(stderr, "the shell's movie does not play\n");
         return 1;
     }
