@@ -55,16 +55,6 @@ QTextStream &err()
     return stream;
 }
 
-StoreConfig configFor(const QString &path)
-{
-    MemorySettings settings;
-    const QByteArray password = qgetenv("VELORIX_DB_PASSWORD");
-    if (!password.isEmpty())
-        settings.setValue(QStringLiteral("GeneralSettings"), QStringLiteral("DatabasePassword"),
-                          QString::fromUtf8(password));
-    return StoreConfig::forFile(path, settings);
-}
-
 // A spreadsheet takes a cell that starts with one of these for a formula; a
 // pupil's name or a result's text must never run as one.
 bool readsAsFormula(const QString &value)
@@ -187,7 +177,7 @@ int main(int argc, char *argv[])
         return Usage;
     }
     const QString command = args.at(0);
-    const StoreConfig config = configFor(args.at(1));
+    const StoreConfig config = StoreConfig::forTool(args.at(1));
     try {
         if (command == QLatin1String("init") && !csv)
             return init(config);

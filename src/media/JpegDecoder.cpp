@@ -164,6 +164,15 @@ bool readHeaderInto(Decoding *d, const QByteArray &data, JpegHeader *header)
         return false;
     }
     header->fullSize = QSize(int(d->info.image_width), int(d->info.image_height));
+    header->progressive = d->info.progressive_mode;
+    switch (d->info.jpeg_color_space) {
+    case JCS_GRAYSCALE: header->colourSpace = QStringLiteral("grayscale"); break;
+    case JCS_YCbCr: header->colourSpace = QStringLiteral("YCbCr"); break;
+    case JCS_RGB: header->colourSpace = QStringLiteral("RGB"); break;
+    case JCS_CMYK: header->colourSpace = QStringLiteral("CMYK"); break;
+    case JCS_YCCK: header->colourSpace = QStringLiteral("YCCK"); break;
+    default: header->colourSpace = QStringLiteral("unknown"); break;
+    }
     const unsigned denominators[] = {8, 4, 2, 1};
     for (int i = 0; i < 4; ++i) {
         d->info.scale_num = 1;

@@ -17,6 +17,11 @@ struct JpegHeader
     /// The output size at 1/8, 1/4, 1/2 and 1/1, as the decoder computes it
     /// (fractions rounded up).
     QSize scaled[4];
+    /// The colour space the file declares: "grayscale", "YCbCr", "RGB",
+    /// "CMYK", "YCCK" or "unknown".
+    QString colourSpace;
+    /// True for a progressive picture, which is decoded whole before any row shows.
+    bool progressive = false;
 
     /// The size at `denominator` (8, 4, 2 or 1).
     QSize sizeAt(int denominator) const;

@@ -55,6 +55,14 @@ TMediaObjects::TMediaObjects()
         m_savable.Add(QString::fromLatin1(entry.type), flag(entry.savable));
 }
 
+QStringList TMediaObjects::Types()
+{
+    QStringList types;
+    for (const MediaType &entry : MediaTypes)
+        types << QString::fromLatin1(entry.type);
+    return types;
+}
+
 QString TMediaObjects::TypeFolder(const QString &type) const
 {
     return QStringLiteral("data\\") + m_folders.Get(type) + QStringLiteral("\\");

@@ -3,6 +3,7 @@
 #include "uAssocArray.h"
 
 #include <QString>
+#include <QStringList>
 
 /// The media catalogue: for each of the fourteen media types of the course
 /// its content folder, its Russian title and whether a Flash document of the
@@ -14,6 +15,9 @@ public:
     /// Builds the five tables: folder code, title, type of a title,
     /// printable flag, savable flag.
     TMediaObjects();
+
+    /// The type keys of the catalogue, in its order.
+    static QStringList Types();
 
     /// "data\" + folder code + "\" (Windows form, as the course names it);
     /// for a type not in the catalogue the folder code is empty, which gives

@@ -28,4 +28,13 @@ StoreConfig StoreConfig::forAppDir(const QString &appDir, const Settings &settin
     return forFile(QDir(appDir).filePath(QStringLiteral("database/velorix_db.adb")), settings);
 }
 
+StoreConfig StoreConfig::forTool(const QString &path)
+{
+    MemorySettings settings;
+    const QByteArray password = qgetenv("VELORIX_DB_PASSWORD");
+    if (!password.isEmpty())
+        settings.setValue(kSection, QStringLiteral("DatabasePassword"), QString::fromUtf8(password));
+    return forFile(path, settings);
+}
+
 } // namespace velorix

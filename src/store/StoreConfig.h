@@ -19,6 +19,10 @@ struct StoreConfig
     static StoreConfig forAppDir(const QString &appDir, const Settings &settings);
     /// The database file `path`, secrets from `settings`.
     static StoreConfig forFile(const QString &path, const Settings &settings);
+    /// The database file `path` as the command-line tools open it: the
+    /// default secrets, the password from the environment variable
+    /// VELORIX_DB_PASSWORD when it is set and not empty.
+    static StoreConfig forTool(const QString &path);
 };
 
 } // namespace velorix

@@ -7,25 +7,57 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMediaMetaData>
+#include <QMediaPlayer>
 
 namespace velorix {
 
-bool CanRenderVideo(const QString &path, int timeoutMs)
+VideoProbe ProbeVideo(const QString &path, int timeoutMs)
 {
+    VideoProbe result;
     // A pipe or a device would hold the caller in open() before any bound
     // could apply; an empty file is no media.
     const QFileInfo info(path);
-    if (path.isEmpty() || !info.isFile() || !info.isReadable() || info.size() == 0)
-        return false;
+    if (path.isEmpty() || !info.isFile() || !info.isReadable()) {
+        result.error = QStringLiteral("not a readable file");
+        return result;
+    }
+    if (info.size() == 0) {
+        result.error = QStringLiteral("empty file");
+        return result;
+    }
     {
         // An AVI file without headers or data would keep the framework
         // waiting until the bound: told at once from its chunk layout.
         QFile file(info.absoluteFilePath());
-        if (!file.open(QIODevice::ReadOnly) || inspectAviLayout(file) == AviLayout::Damaged)
-            return false;
+        if (!file.open(QIODevice::ReadOnly)) {
+            result.error = file.errorString();
+            return result;
+        }
+        if (inspectAviLayout(file) == AviLayout::Damaged) {
+            result.error = QStringLiteral("AVI file without headers or movie data");
+            return result;
+        }
     }
     VideoPlayback probe(/*silent=*/true);
-    return probe.open(info.absoluteFilePath(), timeoutMs);
+    result.playable = probe.open(info.absoluteFilePath(), timeoutMs);
+    if (!result.playable) {
+        result.error = probe.errorString().isEmpty() ? QStringLiteral("no picture or sound within the time bound")
+                                                     : probe.errorString();
+        return result;
+    }
+    result.pictureSize = probe.nativeSize();
+    if (QMediaPlayer *player = probe.player()) {
+        result.videoStreams = int(player->videoTracks().size());
+        result.audioStreams = int(player->audioTracks().size());
+        result.durationMs = qMax<qint64>(0, player->duration());
+    }
+    return result;
+}
+
+bool CanRenderVideo(const QString &path, int timeoutMs)
+{
+    return ProbeVideo(path, timeoutMs).playable;
 }
 
 int VideoRenderTestBound(const Settings &settings)

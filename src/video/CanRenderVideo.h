@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 
 namespace velorix {
@@ -17,6 +18,24 @@ constexpr int DefaultVideoRenderTestMs = 5000;
 /// plays and never sounds; it runs the event loop, without user input, while
 /// it waits.
 bool CanRenderVideo(const QString &path, int timeoutMs = DefaultVideoRenderTestMs);
+
+/// What the render test learnt about one file.
+struct VideoProbe
+{
+    /// The render test's answer.
+    bool playable = false;
+    /// Why the file is not playable; empty when it is.
+    QString error;
+    /// The native picture size; empty for sound only.
+    QSize pictureSize;
+    int videoStreams = 0;
+    int audioStreams = 0;
+    /// Milliseconds; 0 when the framework does not know it.
+    qint64 durationMs = 0;
+};
+
+/// The render test of CanRenderVideo() with what it found on the way.
+VideoProbe ProbeVideo(const QString &path, int timeoutMs = DefaultVideoRenderTestMs);
 
 /// The bound in milliseconds from the settings' "GeneralSettings" key
 /// "VideoRenderTestMs"; the default when absent or not a positive number.

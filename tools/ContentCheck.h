@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+namespace velorix {
+
+/// What the content check found for one file of an installation.
+struct FileReport
+{
+    /// Relative to the installation, "/" separated.
+    QString path;
+    /// The media type of the folder; empty for start.swf and the database.
+    QString mediaType;
+    /// "flash", "picture", "video", "model", "document", "database" or "unknown".
+    QString kind;
+    /// The extension as stored ("dfg") and the one it stands for ("swf").
+    QString storedExtension;
+    QString realExtension;
+    /// "plain" or "scrambled"; empty where the file's kind has no such test.
+    QString storage;
+    bool ok = false;
+    /// Why the file does not open; empty when it does.
+    QString reason;
+    /// A short account of what was found, for the line of the report.
+    QString details;
+    /// The same facts as named fields, for the JSON report.
+    QJsonObject facts;
+
+    /// One line of the text report.
+    QString line() const;
+    QJsonObject toJson() const;
+};
+
+struct ContentCheckOptions
+{
+    /// Threads for the files that need no event loop; 0: one per core.
+    int threads = 0;
+    /// The render test's bound for each video, in milliseconds.
+    int videoTimeoutMs = 0;
+    /// Called after each file with the number done and the total, on the
+    /// thread that called checkInstallation().
+    std::function<void(int done, int total)> progress;
+};
+
+/// The files of the installation `appDir` that the check looks at: start.swf,
+/// the database and every file in every media type's content folder, sorted.
+/// Each is relative to `appDir`.
+QStringList installationFiles(const QString &appDir);
+
+/// Checks one file of the installation. Reads it only; never throws. Videos
+/// run the render test, which runs the event loop: call this for them on the
+/// thread that owns it.
+FileReport checkFile(const QString &appDir, const QString &relativePath, int videoTimeoutMs = 0);
+
+/// Checks every file installationFiles() names, the files without an event
+/// loop in parallel, videos afterwards on the calling thread. The reports
+/// come in the order of installationFiles().
+std::vector<FileReport> checkInstallation(const QString &appDir, const ContentCheckOptions &options);
+
+/// The disguised extension a course stores a file of the real extension
+/// `realExtension` under ("swf" gives "dfg"); the same text when there is none.
+QString disguisedExtension(const QString &realExtension);
+
+} // namespace velorix

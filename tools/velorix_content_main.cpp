@@ -1,0 +1,297 @@
+// velorix-content: checks an installation's course content and packs media
+// files into it the way the host reads them.
+
+#include "ContentCheck.h"
+
+#include <FolderHandle.h>
+#include <SafeFile.h>
+#include <uCrypto.h>
+#include <uDecryptor.h>
+#include <uMediaTypes.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTextStream>
+
+#include <cstdio>
+#include <unistd.h>
+
+using namespace velorix;
+
+namespace {
+
+enum ExitCode { Ok = 0, Failure = 1, Usage = 2 };
+
+const char kHelp[] =
+    "Usage: velorix-content check [--json] [--jobs N] [INSTALL-DIR]\n"
+    "       velorix-content pack SOURCE INSTALL-DIR --type TYPE [--scramble] [--force]\n"
+    "       velorix-content unpack SOURCE TARGET-DIR [--force]\n"
+    "       velorix-content --help\n"
+    "\n"
+    "Checks the course content of a Velorix installation and prepares media\n"
+    "files for it.\n"
+    "\n"
+    "check [INSTALL-DIR]\n"
+    "  Reads start.swf, the user database (database/velorix_db.adb) and every\n"
+    "  file in the content folder data/TYPE/ of every media type, and says for\n"
+    "  each whether the host can open it: one line a file, then a summary.\n"
+    "  Flash movies (.swf, .dfg) are read by the native reader, pictures (.jpg,\n"
+    "  .vcx) decoded at the largest zoom level the memory limit allows, videos\n"
+    "  (.avi, .rte) put through the render test, 3D models (.gms) read by the\n"
+    "  mesh reader. Movies and pictures of types whose viewers save a companion\n"
+    "  need it beside them (.doc for a movie, .jpg for a picture). INSTALL-DIR\n"
+    "  is the current folder when omitted. Nothing is written.\n"
+    "  --json      one JSON document on standard output instead of the lines\n"
+    "  --jobs N    check N files at a time (default: one per core)\n"
+    "  A progress bar is drawn on standard error when it is a terminal.\n"
+    "\n"
+    "pack SOURCE INSTALL-DIR --type TYPE [--scramble] [--force]\n"
+    "  Copies the media file SOURCE (.swf, .jpg, .avi, .doc, .gms) into\n"
+    "  INSTALL-DIR/data/TYPE/ under the extension the course stores it under\n"
+    "  (.swf as .dfg, .jpg as .vcx, .avi as .rte, .doc as .uyt). --scramble\n"
+    "  stores a movie or picture scrambled with the content key; the host\n"
+    "  deciphers it. The folder is made when missing.\n"
+    "\n"
+    "unpack SOURCE TARGET-DIR [--force]\n"
+    "  Writes the content file SOURCE, deciphered where it is scrambled, to\n"
+    "  TARGET-DIR under its real extension.\n"
+    "\n"
+    "pack and unpack never replace an existing file unless --force is given,\n"
+    "and write the new file whole or not at all.\n"
+    "\n"
+    "Exit status: 0 every file opens (check) or the file was written, 1 some\n"
+    "file does not open or nothing was written, 2 wrong usage.\n";
+
+QTextStream &out()
+{
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+QTextStream &err()
+{
+    static QTextStream stream(stderr);
+    return stream;
+}
+
+int usage(const QString &why)
+{
+    err() << "velorix-content: " << why << "\n\n" << kHelp;
+    err().flush();
+    return Usage;
+}
+
+// Takes `--name VALUE` out of `args`; false when the value is missing.
+bool takeOption(QStringList &args, const QString &name, QString *value, bool *present)
+{
+    const qsizetype at = args.indexOf(name);
+    *present = at >= 0;
+    if (at < 0)
+        return true;
+    if (at + 1 >= args.size())
+        return false;
+    *value = args.at(at + 1);
+    args.remove(at, 2);
+    return true;
+}
+
+bool takeFlag(QStringList &args, const QString &name)
+{
+    return args.removeAll(name) > 0;
+}
+
+void drawProgress(int done, int total)
+{
+    const int width = 40;
+    const int filled = total > 0 ? done * width / total : width;
+    err() << '\r' << '[' << QString(filled, QLatin1Char('#')) << QString(width - filled, QLatin1Char(' ')) << "] "
+          << done << '/' << total;
+    if (done == total)
+        err() << "\r" << QString(width + 24, QLatin1Char(' ')) << '\r';
+    err().flush();
+}
+
+int check(QStringList args)
+{
+    const bool json = takeFlag(args, QStringLiteral("--json"));
+    QString jobsText;
+    bool hasJobs = false;
+    if (!takeOption(args, QStringLiteral("--jobs"), &jobsText, &hasJobs))
+        return usage(QStringLiteral("--jobs needs a number"));
+    ContentCheckOptions options;
+    if (hasJobs) {
+        bool ok = false;
+        options.threads = jobsText.toInt(&ok);
+        if (!ok || options.threads < 1)
+            return usage(QStringLiteral("--jobs needs a positive number"));
+    }
+    for (const QString &arg : args)
+        if (arg.startsWith(QLatin1Char('-')))
+            return usage(QStringLiteral("unknown option ") + arg);
+    if (args.size() > 1)
+        return usage(QStringLiteral("check takes one installation folder"));
+    const QString appDir = args.isEmpty() ? QDir::currentPath() : args.first();
+    if (!QFileInfo(appDir).isDir())
+        return usage(QStringLiteral("no installation folder at ") + appDir);
+    if (isatty(STDERR_FILENO))
+        options.progress = drawProgress;
+
+    const std::vector<FileReport> reports = checkInstallation(appDir, options);
+    int failed = 0;
+    for (const FileReport &report : reports)
+        failed += report.ok ? 0 : 1;
+    const int total = int(reports.size());
+    if (json) {
+        QJsonArray files;
+        for (const FileReport &report : reports)
+            files.append(report.toJson());
+        QJsonObject summary;
+        summary.insert(QStringLiteral("files"), total);
+        summary.insert(QStringLiteral("ok"), total - failed);
+        summary.insert(QStringLiteral("failed"), failed);
+        QJsonObject document;
+        document.insert(QStringLiteral("installation"), QDir(appDir).absolutePath());
+        document.insert(QStringLiteral("files"), files);
+        document.insert(QStringLiteral("summary"), summary);
+        out() << QJsonDocument(document).toJson(QJsonDocument::Indented);
+    } else {
+        for (const FileReport &report : reports)
+            out() << report.line() << '\n';
+        out() << total << " files checked: " << (total - failed) << " ok, " << failed << " failed" << '\n';
+    }
+    out().flush();
+    return failed == 0 ? Ok : Failure;
+}
+
+int pack(QStringList args)
+{
+    const bool scramble = takeFlag(args, QStringLiteral("--scramble"));
+    const bool force = takeFlag(args, QStringLiteral("--force"));
+    QString type;
+    bool hasType = false;
+    if (!takeOption(args, QStringLiteral("--type"), &type, &hasType) || !hasType)
+        return usage(QStringLiteral("pack needs --type TYPE"));
+    if (!TMediaObjects::Types().contains(type))
+        return usage(QStringLiteral("no media type ") + type + QStringLiteral("; the types are ")
+                     + TMediaObjects::Types().join(QStringLiteral(", ")));
+    if (args.size() != 2)
+        return usage(QStringLiteral("pack takes a source file and an installation folder"));
+    const QFileInfo source(args.at(0));
+    const QString real = source.suffix().toLower();
+    static const QStringList packable{QStringLiteral("swf"), QStringLiteral("jpg"), QStringLiteral("avi"),
+                                      QStringLiteral("doc"), QStringLiteral("gms")};
+    if (!packable.contains(real))
+        return usage(QStringLiteral("no media file the course stores: ") + source.fileName());
+    // Only movies and pictures are deciphered by the host.
+    if (scramble && real != QLatin1String("swf") && real != QLatin1String("jpg"))
+        return usage(QStringLiteral("only Flash movies and pictures may be scrambled"));
+
+    QByteArray content;
+    {
+        QFile file(source.filePath());
+        if (!source.isFile() || !file.open(QIODevice::ReadOnly)) {
+            err() << "velorix-content: cannot read " << source.filePath() << Qt::endl;
+            return Failure;
+        }
+        content = file.readAll();
+    }
+    if ((real == QLatin1String("swf") || real == QLatin1String("jpg")) && !TDecryptor::IsValid(content, real)) {
+        err() << "velorix-content: " << source.filePath() << " is no plain " << real << " file" << Qt::endl;
+        return Failure;
+    }
+    if (scramble)
+        TDecryptor::Decipher(content, QByteArray());
+
+    const QString folder = QDir(args.at(1)).filePath(QStringLiteral("data/") + type);
+    if (!QDir().mkpath(folder)) {
+        err() << "velorix-content: cannot make " << folder << Qt::endl;
+        return Failure;
+    }
+    const QString target = QDir(folder).filePath(source.completeBaseName() + QLatin1Char('.') + disguisedExtension(real));
+    if (QFileInfo::exists(target) && !force) {
+        err() << "velorix-content: " << target << " exists; --force replaces it" << Qt::endl;
+        return Failure;
+    }
+    QString error;
+    if (!saveFile(target, content, SharedFilePermissions, &error)) {
+        err() << "velorix-content: " << target << ": " << error << Qt::endl;
+        return Failure;
+    }
+    out() << target << Qt::endl;
+    return Ok;
+}
+
+int unpack(QStringList args)
+{
+    const bool force = takeFlag(args, QStringLiteral("--force"));
+    if (args.size() != 2)
+        return usage(QStringLiteral("unpack takes a content file and a target folder"));
+    const QFileInfo source(args.at(0));
+    const QString fileName = source.fileName();
+    const QString stored = fileName.contains(QLatin1Char('.')) ? ExtractCodeExtension(fileName) : QString();
+    const QString real = DecodeExtension(stored);
+    if (stored.isEmpty())
+        return usage(QStringLiteral("no content file: ") + fileName);
+    if (!QFileInfo(args.at(1)).isDir()) {
+        err() << "velorix-content: no folder " << args.at(1) << Qt::endl;
+        return Failure;
+    }
+    const QString baseName = fileName.left(fileName.indexOf(QLatin1Char('.')));
+    const QString target = QDir(args.at(1)).filePath(baseName + QLatin1Char('.') + real);
+    if (QFileInfo::exists(target) && !force) {
+        err() << "velorix-content: " << target << " exists; --force replaces it" << Qt::endl;
+        return Failure;
+    }
+    if (real == QLatin1String("avi")) {
+        // Videos are stored as they play, never scrambled: a plain copy.
+        QFile file(source.filePath());
+        if (!source.isFile() || !file.open(QIODevice::ReadOnly)) {
+            err() << "velorix-content: cannot read " << source.filePath() << Qt::endl;
+            return Failure;
+        }
+        QString error;
+        if (!saveFile(target, file.readAll(), SharedFilePermissions, &error)) {
+            err() << "velorix-content: " << target << ": " << error << Qt::endl;
+            return Failure;
+        }
+    } else {
+        TDecryptor decoder;
+        if (!decoder.DecodeToFile(source.filePath(), target, QByteArray(), real)) {
+            err() << "velorix-content: " << source.filePath() << ": " << decoder.errorString() << Qt::endl;
+            return Failure;
+        }
+    }
+    out() << target << Qt::endl;
+    return Ok;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // The render test needs a platform; a terminal without a display still
+    // checks everything else, and videos offscreen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
+        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
+        out() << kHelp;
+        return Ok;
+    }
+    if (args.isEmpty())
+        return usage(QStringLiteral("no command"));
+    const QString command = args.takeFirst();
+    if (command == QLatin1String("check"))
+        return check(args);
+    if (command == QLatin1String("pack"))
+        return pack(args);
+    if (command == QLatin1String("unpack"))
+        return unpack(args);
+    return usage(QStringLiteral("unknown command ") + command);
+}
