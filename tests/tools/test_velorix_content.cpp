@@ -1,0 +1,437 @@
+// velorix-content: the check of an installation, file by file and through
+// the tool, and pack/unpack.
+
+#include <ContentCheck.h>
+
+#include <JpegFixtures.h>
+#include <MeshShapes.h>
+#include <SwfMovie.h>
+#include <SwfWriter.h>
+#include <TestDatabase.h>
+#include <uDecryptor.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+using namespace velorix;
+using namespace velorix::test;
+
+namespace {
+
+QByteArray movie(int frames, SwfCompression compression = SwfCompression::None, bool avm2 = false)
+{
+    SwfWriter writer(10);
+    writer.setFrameSize(640, 480);
+    if (avm2)
+        writer.setFileAttributes(SwfFileAttribute::ActionScript3);
+    for (int i = 0; i < frames; ++i)
+        writer.showFrame();
+    return writer.toByteArray(compression);
+}
+
+QByteArray scrambled(QByteArray content)
+{
+    TDecryptor::Decipher(content, QByteArray());
+    return content;
+}
+
+QByteArray model()
+{
+    return demo::meshFileText({demo::box({-1, -1, -1}, {1, 1, 1})});
+}
+
+void write(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << qPrintable(path);
+    file.write(bytes);
+}
+
+// One file of the fixture installation and what the check must say of it.
+struct Case
+{
+    const char *path;
+    QByteArray bytes;
+    bool ok;
+    const char *kind;
+    const char *storage;
+    const char *reason; // a part of the reason when it fails
+};
+
+std::vector<Case> cases()
+{
+    JpegOptions progressive;
+    progressive.width = 96;
+    progressive.height = 64;
+    progressive.progressive = true;
+    const QByteArray picture = jpegWith(progressive);
+    const QByteArray grey = jpegPicture(40, 30, 1);
+    QByteArray truncatedPicture = jpegPicture(200, 200, 3);
+    truncatedPicture.truncate(truncatedPicture.size() / 2);
+    QByteArray cutMovie = movie(3, SwfCompression::Zlib);
+    cutMovie.truncate(12);
+    QByteArray riffOnly("RIFF\x04\x00\x00\x00" "AVI ", 12);
+    return {
+        {"data/animation/plain.dfg", movie(2), true, "flash", "plain", ""},
+        {"data/animation/secret.dfg", scrambled(movie(3, SwfCompression::Zlib, true)), true, "flash", "scrambled", ""},
+        {"data/animation/real.swf", movie(1, SwfCompression::Lzma), true, "flash", "plain", ""},
+        {"data/animation/cut.dfg", cutMovie, false, "flash", "", "no Flash movie"},
+        {"data/animation/noframes.dfg", movie(0), false, "flash", "", "no frames"},
+        {"data/animation/empty.dfg", QByteArray(), false, "flash", "", "no Flash movie"},
+        // A savable type: a movie needs its document, a picture its plain copy.
+        {"data/reference/table.dfg", movie(1), true, "flash", "plain", ""},
+        {"data/reference/table.doc", QByteArray("{\\rtf1 text}"), true, "document", "plain", ""},
+        {"data/reference/lonely.dfg", movie(1), false, "flash", "plain", "companion lonely.doc missing"},
+        {"data/photo/progressive.jpg", picture, true, "picture", "plain", ""},
+        {"data/photo/hidden.vcx", scrambled(grey), true, "picture", "scrambled", ""},
+        {"data/photo/hidden.jpg", grey, true, "picture", "plain", ""},
+        {"data/photo/orphan.vcx", grey, false, "picture", "plain", "companion orphan.jpg missing"},
+        {"data/photo/truncated.jpg", truncatedPicture, false, "picture", "plain", "damaged"},
+        {"data/photo/resized.jpg", withFrameSize(jpegPicture(64, 48, 3), 640, 480), false, "picture", "plain",
+         "damaged"},
+        {"data/photo/empty.jpg", QByteArray(), false, "picture", "", "empty file"},
+        {"data/photo/text.jpg", QByteArray("not a picture at all"), false, "picture", "", "no JPEG picture"},
+        {"data/interact/cube.gms", model(), true, "model", "plain", ""},
+        {"data/interact/broken.gms", QByteArray("garbage\r\n"), false, "model", "", "no 3D model"},
+        {"data/video/headers.avi", riffOnly, false, "video", "", "AVI file without headers"},
+        {"data/table/notes.txt", QByteArray("notes"), false, "unknown", "", "no course file"},
+    };
+}
+
+// An installation with a user database, a course shell and every case's file.
+class ContentFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        write(dir() + QStringLiteral("/start.swf"), movie(1, SwfCompression::None, true));
+        for (const Case &c : cases())
+            write(dir() + QLatin1Char('/') + QString::fromUtf8(c.path), c.bytes);
+    }
+
+    QString dir() const { return m_install.appDir(); }
+
+    TestDatabase m_install;
+};
+
+const FileReport *find(const std::vector<FileReport> &reports, const QString &path)
+{
+    for (const FileReport &report : reports)
+        if (report.path == path)
+            return &report;
+    return nullptr;
+}
+
+TEST_F(ContentFixture, EachFileIsJudgedByItsReader)
+{
+    ContentCheckOptions options;
+    options.threads = 3;
+    const std::vector<FileReport> reports = checkInstallation(dir(), options);
+    for (const Case &c : cases()) {
+        SCOPED_TRACE(c.path);
+        const FileReport *report = find(reports, QString::fromUtf8(c.path));
+        ASSERT_NE(report, nullptr);
+        EXPECT_EQ(report->ok, c.ok) << qPrintable(report->line());
+        EXPECT_EQ(report->kind, QLatin1String(c.kind));
+        if (c.ok || *c.storage) {
+            EXPECT_EQ(report->storage, QLatin1String(c.storage));
+        }
+        if (c.ok)
+            EXPECT_TRUE(report->reason.isEmpty()) << qPrintable(report->reason);
+        else
+            EXPECT_TRUE(report->reason.contains(QLatin1String(c.reason))) << qPrintable(report->reason);
+        // The folder names the media type.
+        EXPECT_EQ(report->mediaType, QString::fromUtf8(c.path).section(QLatin1Char('/'), 1, 1));
+    }
+    const FileReport *shell = find(reports, QStringLiteral("start.swf"));
+    ASSERT_NE(shell, nullptr);
+    EXPECT_TRUE(shell->ok) << qPrintable(shell->line());
+    const FileReport *database = find(reports, QStringLiteral("database/velorix_db.adb"));
+    ASSERT_NE(database, nullptr);
+    EXPECT_TRUE(database->ok) << qPrintable(database->reason);
+}
+
+TEST_F(ContentFixture, ReportsWhatTheReadersFound)
+{
+    const FileReport movieReport = checkFile(dir(), QStringLiteral("data/animation/secret.dfg"));
+    EXPECT_EQ(movieReport.storedExtension, QLatin1String("dfg"));
+    EXPECT_EQ(movieReport.realExtension, QLatin1String("swf"));
+    EXPECT_EQ(movieReport.facts.value(QStringLiteral("version")).toInt(), 10);
+    EXPECT_EQ(movieReport.facts.value(QStringLiteral("frames")).toInt(), 3);
+    EXPECT_EQ(movieReport.facts.value(QStringLiteral("avm")).toString(), QLatin1String("AVM2"));
+    EXPECT_EQ(movieReport.facts.value(QStringLiteral("width")).toInt(), 640);
+    EXPECT_EQ(movieReport.facts.value(QStringLiteral("height")).toInt(), 480);
+    EXPECT_EQ(checkFile(dir(), QStringLiteral("data/animation/plain.dfg")).facts.value(QStringLiteral("avm")),
+              QLatin1String("AVM1"));
+
+    const FileReport pictureReport = checkFile(dir(), QStringLiteral("data/photo/progressive.jpg"));
+    EXPECT_EQ(pictureReport.facts.value(QStringLiteral("width")).toInt(), 96);
+    EXPECT_EQ(pictureReport.facts.value(QStringLiteral("height")).toInt(), 64);
+    EXPECT_EQ(pictureReport.facts.value(QStringLiteral("colourSpace")).toString(), QLatin1String("YCbCr"));
+    EXPECT_TRUE(pictureReport.facts.value(QStringLiteral("progressive")).toBool());
+    EXPECT_EQ(pictureReport.facts.value(QStringLiteral("largestScale")).toString(), QLatin1String("1/1"));
+    const FileReport greyReport = checkFile(dir(), QStringLiteral("data/photo/hidden.vcx"));
+    EXPECT_EQ(greyReport.facts.value(QStringLiteral("colourSpace")).toString(), QLatin1String("grayscale"));
+    EXPECT_FALSE(greyReport.facts.value(QStringLiteral("progressive")).toBool());
+    EXPECT_EQ(greyReport.facts.value(QStringLiteral("companion")).toString(), QLatin1String("hidden.jpg"));
+
+    const FileReport modelReport = checkFile(dir(), QStringLiteral("data/interact/cube.gms"));
+    EXPECT_EQ(modelReport.facts.value(QStringLiteral("objects")).toInt(), 1);
+    EXPECT_EQ(modelReport.facts.value(QStringLiteral("triangles")).toInt(), 12);
+    EXPECT_GE(modelReport.facts.value(QStringLiteral("vertices")).toInt(), 8);
+}
+
+TEST(ContentCheck, MissingShellAndDatabaseFail)
+{
+    QTemporaryDir empty;
+    const std::vector<FileReport> reports = checkInstallation(empty.path(), {});
+    ASSERT_EQ(reports.size(), 2u);
+    for (const FileReport &report : reports) {
+        EXPECT_FALSE(report.ok) << qPrintable(report.path);
+        EXPECT_FALSE(report.reason.isEmpty());
+    }
+}
+
+TEST(ContentCheck, DisguisedExtensions)
+{
+    const struct { const char *real; const char *stored; } table[] = {
+        {"swf", "dfg"}, {"jpg", "vcx"}, {"avi", "rte"}, {"doc", "uyt"}, {"gms", "gms"},
+    };
+    for (const auto &row : table)
+        EXPECT_EQ(disguisedExtension(QLatin1String(row.real)), QLatin1String(row.stored)) << row.real;
+}
+
+// ---- the tool itself -------------------------------------------------------
+
+struct Outcome
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Outcome tool(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(VELORIX_CONTENT_TOOL), arguments);
+    EXPECT_TRUE(process.waitForFinished(120000));
+    Outcome outcome;
+    outcome.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    outcome.out = process.readAllStandardOutput();
+    outcome.err = process.readAllStandardError();
+    return outcome;
+}
+
+TEST(ContentTool, UsageErrorsExitWithTwo)
+{
+    QTemporaryDir dir;
+    const QStringList usages[] = {
+        {},
+        {QStringLiteral("inspect")},
+        {QStringLiteral("check"), QStringLiteral("--jobs"), QStringLiteral("0"), dir.path()},
+        {QStringLiteral("check"), QStringLiteral("--jobs")},
+        {QStringLiteral("check"), QStringLiteral("--verbose"), dir.path()},
+        {QStringLiteral("check"), dir.path(), dir.path()},
+        {QStringLiteral("check"), dir.filePath(QStringLiteral("missing"))},
+        {QStringLiteral("pack"), QStringLiteral("a.swf"), dir.path()},
+        {QStringLiteral("pack"), QStringLiteral("a.swf"), dir.path(), QStringLiteral("--type"),
+         QStringLiteral("cartoon")},
+        {QStringLiteral("pack"), QStringLiteral("a.gms"), dir.path(), QStringLiteral("--type"),
+         QStringLiteral("interact"), QStringLiteral("--scramble")},
+        {QStringLiteral("pack"), QStringLiteral("a.txt"), dir.path(), QStringLiteral("--type"),
+         QStringLiteral("table")},
+        {QStringLiteral("unpack"), QStringLiteral("a.dfg")},
+    };
+    for (const QStringList &arguments : usages) {
+        const Outcome outcome = tool(arguments);
+        EXPECT_EQ(outcome.exitCode, 2) << qPrintable(arguments.join(QLatin1Char(' ')));
+        EXPECT_TRUE(outcome.err.contains("Usage: velorix-content")) << qPrintable(arguments.join(QLatin1Char(' ')));
+    }
+    const Outcome help = tool({QStringLiteral("--help")});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.contains("Usage: velorix-content check"));
+}
+
+TEST_F(ContentFixture, ToolNamesEachDamagedFileAndFails)
+{
+    const Outcome outcome = tool({QStringLiteral("check"), dir()});
+    EXPECT_EQ(outcome.exitCode, 1);
+    const QList<QByteArray> lines = outcome.out.split('\n');
+    for (const Case &c : cases()) {
+        const QByteArray prefix = QByteArray(c.path) + ": " + (c.ok ? "ok" : "FAILED");
+        const bool listed = std::any_of(lines.begin(), lines.end(), [&](const QByteArray &line) {
+            return line.startsWith(prefix) && line.contains(c.reason);
+        });
+        EXPECT_TRUE(listed) << c.path << "\n" << outcome.out.constData();
+    }
+    int failures = 0;
+    for (const Case &c : cases())
+        failures += c.ok ? 0 : 1;
+    const int total = int(cases().size()) + 2;
+    EXPECT_TRUE(outcome.out.contains(QStringLiteral("%1 files checked: %2 ok, %3 failed")
+                                         .arg(total)
+                                         .arg(total - failures)
+                                         .arg(failures)
+                                         .toUtf8()))
+        << outcome.out.constData();
+    // Not a terminal: no progress bar.
+    EXPECT_FALSE(outcome.err.contains('#'));
+}
+
+TEST_F(ContentFixture, JsonReportHoldsEveryField)
+{
+    const Outcome outcome = tool({QStringLiteral("check"), QStringLiteral("--json"), dir()});
+    EXPECT_EQ(outcome.exitCode, 1);
+    QJsonParseError error;
+    const QJsonObject document = QJsonDocument::fromJson(outcome.out, &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << outcome.out.constData();
+    const QJsonArray files = document.value(QStringLiteral("files")).toArray();
+    ASSERT_EQ(files.size(), qsizetype(cases().size()) + 2);
+    int failed = 0;
+    for (const QJsonValue &value : files) {
+        const QJsonObject file = value.toObject();
+        for (const char *key : {"path", "mediaType", "kind", "storedExtension", "realExtension", "storage", "ok",
+                                "reason"})
+            EXPECT_TRUE(file.contains(QLatin1String(key))) << key;
+        failed += file.value(QStringLiteral("ok")).toBool() ? 0 : 1;
+    }
+    const QJsonObject summary = document.value(QStringLiteral("summary")).toObject();
+    EXPECT_EQ(summary.value(QStringLiteral("failed")).toInt(), failed);
+    EXPECT_EQ(summary.value(QStringLiteral("files")).toInt(), files.size());
+    EXPECT_EQ(summary.value(QStringLiteral("ok")).toInt() + failed, files.size());
+
+    const auto secret = std::find_if(files.begin(), files.end(), [](const QJsonValue &value) {
+        return value.toObject().value(QStringLiteral("path")) == QLatin1String("data/animation/secret.dfg");
+    });
+    ASSERT_NE(secret, files.end());
+    EXPECT_EQ((*secret).toObject().value(QStringLiteral("storage")).toString(), QLatin1String("scrambled"));
+    EXPECT_EQ((*secret).toObject().value(QStringLiteral("frames")).toInt(), 3);
+    EXPECT_EQ((*secret).toObject().value(QStringLiteral("realExtension")).toString(), QLatin1String("swf"));
+}
+
+TEST_F(ContentFixture, OneThreadAndManyGiveTheSameReport)
+{
+    const Outcome one = tool({QStringLiteral("check"), QStringLiteral("--jobs"), QStringLiteral("1"), dir()});
+    const Outcome many = tool({QStringLiteral("check"), QStringLiteral("--jobs"), QStringLiteral("8"), dir()});
+    EXPECT_EQ(one.exitCode, 1);
+    EXPECT_EQ(one.out, many.out);
+}
+
+TEST(ContentTool, CleanInstallationExitsWithZero)
+{
+    TestDatabase install;
+    write(install.appDir() + QStringLiteral("/start.swf"), movie(1));
+    write(install.appDir() + QStringLiteral("/data/animation/a.dfg"), scrambled(movie(2)));
+    const Outcome outcome = tool({QStringLiteral("check"), install.appDir()});
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.out.constData();
+    EXPECT_TRUE(outcome.out.contains("3 files checked: 3 ok, 0 failed")) << outcome.out.constData();
+}
+
+TEST(ContentTool, CheckDefaultsToTheWorkingFolder)
+{
+    TestDatabase install;
+    write(install.appDir() + QStringLiteral("/start.swf"), movie(1));
+    QProcess process;
+    process.setWorkingDirectory(install.appDir());
+    process.start(QStringLiteral(VELORIX_CONTENT_TOOL), {QStringLiteral("check")});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardOutput().constData();
+}
+
+// ---- pack and unpack -------------------------------------------------------
+
+TEST(ContentPack, ScrambledMovieRoundTrips)
+{
+    QTemporaryDir work;
+    const QString source = work.filePath(QStringLiteral("lesson.swf"));
+    const QByteArray original = movie(4, SwfCompression::Zlib);
+    write(source, original);
+    const QString install = work.filePath(QStringLiteral("install"));
+
+    const Outcome packed = tool({QStringLiteral("pack"), source, install, QStringLiteral("--type"),
+                                 QStringLiteral("animation"), QStringLiteral("--scramble")});
+    ASSERT_EQ(packed.exitCode, 0) << packed.err.constData();
+    const QString stored = install + QStringLiteral("/data/animation/lesson.dfg");
+    EXPECT_EQ(readFile(stored), scrambled(original));
+    const FileReport report = checkFile(install, QStringLiteral("data/animation/lesson.dfg"));
+    EXPECT_TRUE(report.ok) << qPrintable(report.line());
+    EXPECT_EQ(report.storage, QLatin1String("scrambled"));
+
+    const QString out = work.filePath(QStringLiteral("out"));
+    QDir().mkpath(out);
+    const Outcome unpacked = tool({QStringLiteral("unpack"), stored, out});
+    ASSERT_EQ(unpacked.exitCode, 0) << unpacked.err.constData();
+    EXPECT_EQ(readFile(out + QStringLiteral("/lesson.swf")), original);
+}
+
+TEST(ContentPack, KindsGoUnderTheirStoredExtensions)
+{
+    QTemporaryDir work;
+    const QString install = work.filePath(QStringLiteral("install"));
+    const struct { const char *source; QByteArray bytes; const char *type; const char *stored; } table[] = {
+        {"map.jpg", jpegPicture(32, 32, 3), "geomap", "data/geomap/map.vcx"},
+        {"notes.doc", QByteArray("{\\rtf1 notes}"), "geomap", "data/geomap/notes.uyt"},
+        {"cube.gms", model(), "interact", "data/interact/cube.gms"},
+    };
+    for (const auto &row : table) {
+        const QString source = work.filePath(QLatin1String(row.source));
+        write(source, row.bytes);
+        const Outcome outcome =
+            tool({QStringLiteral("pack"), source, install, QStringLiteral("--type"), QLatin1String(row.type)});
+        EXPECT_EQ(outcome.exitCode, 0) << row.source << outcome.err.constData();
+        EXPECT_EQ(readFile(install + QLatin1Char('/') + QLatin1String(row.stored)), row.bytes) << row.source;
+    }
+}
+
+TEST(ContentPack, RefusesToOverwriteWithoutForce)
+{
+    QTemporaryDir work;
+    const QString source = work.filePath(QStringLiteral("lesson.swf"));
+    write(source, movie(1));
+    const QString install = work.filePath(QStringLiteral("install"));
+    const QString stored = install + QStringLiteral("/data/table/lesson.dfg");
+    write(stored, QByteArray("earlier"));
+    const QStringList arguments{QStringLiteral("pack"), source, install, QStringLiteral("--type"),
+                                QStringLiteral("table")};
+
+    const Outcome refused = tool(arguments);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains("--force")) << refused.err.constData();
+    EXPECT_EQ(readFile(stored), QByteArray("earlier"));
+
+    const Outcome forced = tool(arguments + QStringList{QStringLiteral("--force")});
+    EXPECT_EQ(forced.exitCode, 0) << forced.err.constData();
+    EXPECT_EQ(readFile(stored), movie(1));
+    // Written through a temporary that was renamed: nothing else is left.
+    EXPECT_EQ(QDir(install + QStringLiteral("/data/table")).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("lesson.dfg")});
+
+    const QString out = work.filePath(QStringLiteral("out"));
+    write(out + QStringLiteral("/lesson.swf"), QByteArray("mine"));
+    EXPECT_EQ(tool({QStringLiteral("unpack"), stored, out}).exitCode, 1);
+    EXPECT_EQ(readFile(out + QStringLiteral("/lesson.swf")), QByteArray("mine"));
+}
+
+TEST(ContentPack, RefusesWhatIsNoMovieOrPicture)
+{
+    QTemporaryDir work;
+    const QString source = work.filePath(QStringLiteral("fake.swf"));
+    write(source, QByteArray("FWS but nothing else"));
+    const QString install = work.filePath(QStringLiteral("install"));
+    const Outcome outcome =
+        tool({QStringLiteral("pack"), source, install, QStringLiteral("--type"), QStringLiteral("animation")});
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_FALSE(QFileInfo::exists(install + QStringLiteral("/data/animation/fake.dfg")));
+}
+
+} // namespace
