@@ -94,14 +94,24 @@ void fail(FileReport &report, const QString &reason)
     report.reason = reason;
 }
 
+bool hasSwfSignature(const QByteArray &content)
+{
+    return content.startsWith("FWS") || content.startsWith("CWS") || content.startsWith("ZWS");
+}
+
 void checkFlash(FileReport &report, QByteArray content, bool plainOnly)
 {
     const SwfReader reader;
     if (!plainOnly && !unscramble(report, content)) {
-        // The stored bytes' reason tells the author more than the deciphered ones'.
-        const SwfInfo stored = reader.inspect(content);
-        fail(report, QStringLiteral("no Flash movie, plain or scrambled: ")
-                         + (stored.isValid() ? QStringLiteral("no frames") : stored.errorString()));
+        // The reason of whichever form carries a movie's signature tells the
+        // author what is wrong with it.
+        QByteArray deciphered = content;
+        TDecryptor::Decipher(deciphered, QByteArray());
+        const bool looksScrambled = !hasSwfSignature(content) && hasSwfSignature(deciphered);
+        const SwfInfo found = reader.inspect(looksScrambled ? deciphered : content);
+        fail(report, (looksScrambled ? QStringLiteral("damaged scrambled Flash movie: ")
+                                     : QStringLiteral("no Flash movie, plain or scrambled: "))
+                         + (found.isValid() ? QStringLiteral("no frames") : found.errorString()));
         return;
     }
     const SwfInfo info = reader.inspect(content);

@@ -86,6 +86,7 @@ std::vector<Case> cases()
         {"data/animation/secret.dfg", scrambled(movie(3, SwfCompression::Zlib, true)), true, "flash", "scrambled", ""},
         {"data/animation/real.swf", movie(1, SwfCompression::Lzma), true, "flash", "plain", ""},
         {"data/animation/cut.dfg", cutMovie, false, "flash", "", "no Flash movie"},
+        {"data/animation/cutsecret.dfg", scrambled(cutMovie), false, "flash", "", "damaged scrambled Flash movie"},
         {"data/animation/noframes.dfg", movie(0), false, "flash", "", "no frames"},
         {"data/animation/empty.dfg", QByteArray(), false, "flash", "", "no Flash movie"},
         // A savable type: a movie needs its document, a picture its plain copy.
