@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace velorix {
@@ -94,6 +96,12 @@ void fail(FileReport &report, const QString &reason)
     report.reason = reason;
 }
 
+const TMediaObjects &catalogue()
+{
+    static const TMediaObjects objects;
+    return objects;
+}
+
 bool hasSwfSignature(const QByteArray &content)
 {
     return content.startsWith("FWS") || content.startsWith("CWS") || content.startsWith("ZWS");
@@ -101,27 +109,35 @@ bool hasSwfSignature(const QByteArray &content)
 
 void checkFlash(FileReport &report, QByteArray content, bool plainOnly)
 {
+    // The content decoder's test (a sound movie with frames), inspected once
+    // for the plain form and once more only when that fails.
     const SwfReader reader;
-    if (!plainOnly && !unscramble(report, content)) {
-        // The reason of whichever form carries a movie's signature tells the
-        // author what is wrong with it.
+    SwfInfo info = reader.inspect(content);
+    const auto playable = [](const SwfInfo &movie) { return movie.isValid() && movie.frameCount() >= 1; };
+    if (!playable(info) && !plainOnly) {
         QByteArray deciphered = content;
         TDecryptor::Decipher(deciphered, QByteArray());
-        const bool looksScrambled = !hasSwfSignature(content) && hasSwfSignature(deciphered);
-        const SwfInfo found = reader.inspect(looksScrambled ? deciphered : content);
-        fail(report, (looksScrambled ? QStringLiteral("damaged scrambled Flash movie: ")
-                                     : QStringLiteral("no Flash movie, plain or scrambled: "))
-                         + (found.isValid() ? QStringLiteral("no frames") : found.errorString()));
-        return;
-    }
-    const SwfInfo info = reader.inspect(content);
-    if (!info.isValid() || info.frameCount() < 1) {
+        const SwfInfo decipheredInfo = reader.inspect(deciphered);
+        if (playable(decipheredInfo)) {
+            report.storage = QStringLiteral("scrambled");
+            info = decipheredInfo;
+        } else {
+            // The reason of whichever form carries a movie's signature tells
+            // the author what is wrong with it.
+            const bool looksScrambled = !hasSwfSignature(content) && hasSwfSignature(deciphered);
+            const SwfInfo &found = looksScrambled ? decipheredInfo : info;
+            fail(report, (looksScrambled ? QStringLiteral("damaged scrambled Flash movie: ")
+                                         : QStringLiteral("no Flash movie, plain or scrambled: "))
+                             + (found.isValid() ? QStringLiteral("no frames") : found.errorString()));
+            return;
+        }
+    } else if (!playable(info)) {
         fail(report, QStringLiteral("no Flash movie: ")
                          + (info.isValid() ? QStringLiteral("no frames") : info.errorString()));
         return;
-    }
-    if (plainOnly)
+    } else {
         report.storage = QStringLiteral("plain");
+    }
     const QSize stage(info.frameRect().width() / 20, info.frameRect().height() / 20);
     const QString machine = info.isActionScript3() ? QStringLiteral("AVM2") : QStringLiteral("AVM1");
     report.facts.insert(QStringLiteral("version"), info.version());
@@ -254,7 +270,7 @@ void checkDatabase(FileReport &report, const QString &path)
 // document, a picture's plain copy.
 void checkCompanion(FileReport &report, const QString &appDir)
 {
-    if (!report.ok || report.mediaType.isEmpty() || !TMediaObjects().IsSavable(report.mediaType))
+    if (!report.ok || report.mediaType.isEmpty() || !catalogue().IsSavable(report.mediaType))
         return;
     QString companionExtension;
     if (report.kind == QLatin1String("flash"))
@@ -389,7 +405,9 @@ std::vector<FileReport> checkInstallation(const QString &appDir, const ContentCh
     }
 
     std::atomic<int> next{0};
-    std::atomic<int> done{0};
+    int done = 0;
+    std::mutex mutex;
+    std::condition_variable advanced;
     int threads = options.threads > 0 ? options.threads : int(std::thread::hardware_concurrency());
     threads = std::clamp(threads, 1, std::max(1, int(parallel.size())));
     std::vector<std::thread> workers;
@@ -397,17 +415,28 @@ std::vector<FileReport> checkInstallation(const QString &appDir, const ContentCh
         workers.emplace_back([&] {
             for (int n = next++; n < int(parallel.size()); n = next++) {
                 reports[parallel[n]] = checkFile(appDir, files.at(parallel[n]), options.videoTimeoutMs);
-                ++done;
+                {
+                    const std::lock_guard<std::mutex> lock(mutex);
+                    ++done;
+                }
+                advanced.notify_one();
             }
         });
     }
-    int shown = -1;
-    while (done.load() < int(parallel.size())) {
-        if (options.progress && done.load() != shown) {
-            shown = done.load();
-            options.progress(shown, total);
+    if (options.progress) {
+        // Redrawn at most every 50 ms: a terminal is slower than the readers.
+        std::unique_lock<std::mutex> lock(mutex);
+        int shown = -1;
+        while (done < int(parallel.size())) {
+            if (done != shown) {
+                shown = done;
+                lock.unlock();
+                options.progress(shown, total);
+                lock.lock();
+            }
+            advanced.wait_for(lock, std::chrono::milliseconds(50),
+                              [&] { return done == int(parallel.size()); });
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     for (std::thread &worker : workers)
         worker.join();
