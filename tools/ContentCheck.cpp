@@ -113,7 +113,7 @@ void checkFlash(FileReport &report, QByteArray content, bool plainOnly)
     // for the plain form and once more only when that fails.
     const SwfReader reader;
     SwfInfo info = reader.inspect(content);
-    const auto playable = [](const SwfInfo &movie) { return movie.isValid() && movie.frameCount() >= 1; };
+    const auto playable = [](const SwfInfo &movie) { return movie.playableFrames() > 0; };
     if (!playable(info) && !plainOnly) {
         QByteArray deciphered = content;
         TDecryptor::Decipher(deciphered, QByteArray());

@@ -190,6 +190,12 @@ int pack(QStringList args)
     if (scramble && real != QLatin1String("swf") && real != QLatin1String("jpg"))
         return usage(QStringLiteral("only Flash movies and pictures may be scrambled"));
 
+    // The host takes all after the first dot for the extension.
+    if (source.completeBaseName().contains(QLatin1Char('.')) || source.completeBaseName().isEmpty()) {
+        err() << "velorix-content: " << source.fileName()
+              << ": the name must hold exactly one dot, before its extension" << Qt::endl;
+        return Failure;
+    }
     QByteArray content;
     {
         QFile file(source.filePath());

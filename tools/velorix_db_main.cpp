@@ -1,6 +1,5 @@
 // velorix-db: creates, checks and inspects a user database file.
 
-#include <Settings.h>
 #include <StoreConfig.h>
 #include <uChecker.h>
 #include <uDBInterface.h>

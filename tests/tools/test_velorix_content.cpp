@@ -423,16 +423,26 @@ TEST(ContentPack, RefusesToOverwriteWithoutForce)
     EXPECT_EQ(readFile(out + QStringLiteral("/lesson.swf")), QByteArray("mine"));
 }
 
-TEST(ContentPack, RefusesWhatIsNoMovieOrPicture)
+TEST(ContentPack, RefusesWhatTheHostCouldNotOpen)
 {
     QTemporaryDir work;
-    const QString source = work.filePath(QStringLiteral("fake.swf"));
-    write(source, QByteArray("FWS but nothing else"));
     const QString install = work.filePath(QStringLiteral("install"));
-    const Outcome outcome =
-        tool({QStringLiteral("pack"), source, install, QStringLiteral("--type"), QStringLiteral("animation")});
-    EXPECT_EQ(outcome.exitCode, 1);
-    EXPECT_FALSE(QFileInfo::exists(install + QStringLiteral("/data/animation/fake.dfg")));
+    // No movie behind the extension; a second dot, after which the host
+    // would look for the extension.
+    const struct { const char *source; QByteArray bytes; const char *stored; } table[] = {
+        {"fake.swf", QByteArray("FWS but nothing else"), "fake.dfg"},
+        {"fake.jpg", QByteArray("no picture"), "fake.vcx"},
+        {"lesson.v2.swf", movie(1), "lesson.v2.dfg"},
+    };
+    for (const auto &row : table) {
+        const QString source = work.filePath(QLatin1String(row.source));
+        write(source, row.bytes);
+        const Outcome outcome =
+            tool({QStringLiteral("pack"), source, install, QStringLiteral("--type"), QStringLiteral("animation")});
+        EXPECT_EQ(outcome.exitCode, 1) << row.source;
+        EXPECT_FALSE(QFileInfo::exists(install + QStringLiteral("/data/animation/") + QLatin1String(row.stored)))
+            << row.source;
+    }
 }
 
 } // namespace
