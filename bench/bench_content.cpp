@@ -49,13 +49,13 @@ const QTemporaryDir &installation()
 
 void BM_NativeReaderAlone(benchmark::State &state)
 {
-    const QString root = installation().path();
-    const QStringList files = installationFiles(root).filter(QStringLiteral("data/"));
+    const QDir folder(installation().filePath(QStringLiteral("data/animation")));
     const SwfReader reader;
     for (auto _ : state) {
+        // Reading a folder's movies starts with listing it, the plainest way.
         int valid = 0;
-        for (const QString &file : files) {
-            QFile in(QDir(root).filePath(file));
+        for (const QString &file : folder.entryList(QDir::Files, QDir::Unsorted)) {
+            QFile in(folder.filePath(file));
             in.open(QIODevice::ReadOnly);
             valid += reader.inspect(in.readAll()).isValid() ? 1 : 0;
         }
@@ -74,10 +74,10 @@ void BM_ContentCheck(benchmark::State &state, int threads)
     }
 }
 
-BENCHMARK(BM_NativeReaderAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_ContentCheck, threads1, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_ContentCheck, threads2, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_ContentCheck, threads4, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NativeReaderAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_ContentCheck, threads1, 1)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_ContentCheck, threads2, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_ContentCheck, threads4, 4)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "ContentCheck.h"
 
 #include <CanRenderVideo.h>
+#include <FolderHandle.h>
 #include <JpegDecoder.h>
 #include <MediaCopies.h>
 #include <StoreConfig.h>
@@ -13,6 +14,8 @@
 #include <uMesh.h>
 
 #include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -20,8 +23,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
 namespace velorix {
@@ -33,12 +34,17 @@ const QString kDatabase = QStringLiteral("database/velorix_db.adb");
 
 QString kindOf(const QString &realExtension)
 {
-    static const struct { const char *extension; const char *kind; } kinds[] = {
-        {"swf", "flash"}, {"jpg", "picture"}, {"avi", "video"}, {"gms", "model"}, {"doc", "document"},
-    };
-    for (const auto &entry : kinds)
-        if (realExtension == QLatin1String(entry.extension))
-            return QString::fromLatin1(entry.kind);
+    // Literals, so that a thousand reports share their text.
+    if (realExtension == QLatin1String("swf"))
+        return QStringLiteral("flash");
+    if (realExtension == QLatin1String("jpg"))
+        return QStringLiteral("picture");
+    if (realExtension == QLatin1String("avi"))
+        return QStringLiteral("video");
+    if (realExtension == QLatin1String("gms"))
+        return QStringLiteral("model");
+    if (realExtension == QLatin1String("doc"))
+        return QStringLiteral("document");
     return QStringLiteral("unknown");
 }
 
@@ -51,15 +57,10 @@ QString storedExtensionOf(const QString &fileName)
 
 bool readWhole(const QString &path, QByteArray *content, QString *error)
 {
-    QFile file(path);
-    if (!QFileInfo(path).isFile()) {
-        *error = QFileInfo::exists(path) ? QStringLiteral("not a regular file") : QStringLiteral("missing");
+    // A pipe or device left in a content folder is refused, not waited on.
+    QFile file;
+    if (!openFileForReading(file, path, nullptr, error))
         return false;
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = file.errorString();
-        return false;
-    }
     if (file.size() > TDecryptor::DefaultStreamLimit) {
         *error = QStringLiteral("larger than the host reads (%1 bytes)").arg(TDecryptor::DefaultStreamLimit);
         return false;
@@ -140,17 +141,11 @@ void checkFlash(FileReport &report, QByteArray content, bool plainOnly)
     }
     const QSize stage(info.frameRect().width() / 20, info.frameRect().height() / 20);
     const QString machine = info.isActionScript3() ? QStringLiteral("AVM2") : QStringLiteral("AVM1");
-    report.facts.insert(QStringLiteral("version"), info.version());
-    report.facts.insert(QStringLiteral("frames"), info.frameCount());
-    report.facts.insert(QStringLiteral("avm"), machine);
-    report.facts.insert(QStringLiteral("width"), stage.width());
-    report.facts.insert(QStringLiteral("height"), stage.height());
-    report.details = QStringLiteral("Flash %1, %2 frames, %3, %4x%5")
-                         .arg(info.version())
-                         .arg(info.frameCount())
-                         .arg(machine)
-                         .arg(stage.width())
-                         .arg(stage.height());
+    report.facts.insert(QLatin1String("version"), info.version());
+    report.facts.insert(QLatin1String("frames"), info.frameCount());
+    report.facts.insert(QLatin1String("avm"), machine);
+    report.facts.insert(QLatin1String("width"), stage.width());
+    report.facts.insert(QLatin1String("height"), stage.height());
     report.ok = true;
 }
 
@@ -179,27 +174,21 @@ void checkPicture(FileReport &report, QByteArray content)
         if (qint64(size.width()) * size.height() * 4 <= limit)
             largest = i;
     }
-    report.facts.insert(QStringLiteral("width"), header->fullSize.width());
-    report.facts.insert(QStringLiteral("height"), header->fullSize.height());
-    report.facts.insert(QStringLiteral("colourSpace"), header->colourSpace);
-    report.facts.insert(QStringLiteral("progressive"), header->progressive);
-    report.details = QStringLiteral("%1x%2, %3%4")
-                         .arg(header->fullSize.width())
-                         .arg(header->fullSize.height())
-                         .arg(header->colourSpace,
-                              header->progressive ? QStringLiteral(", progressive") : QString());
+    report.facts.insert(QLatin1String("width"), header->fullSize.width());
+    report.facts.insert(QLatin1String("height"), header->fullSize.height());
+    report.facts.insert(QLatin1String("colourSpace"), header->colourSpace);
+    report.facts.insert(QLatin1String("progressive"), header->progressive);
     if (largest < 0) {
         fail(report, QStringLiteral("even 1/8 of the picture exceeds the memory limit"));
         return;
     }
-    report.facts.insert(QStringLiteral("largestScale"), QStringLiteral("1/%1").arg(denominators[largest]));
     const JpegDecoder::Result decoded =
         JpegDecoder::decode(content, denominators[largest], JpegDecoder::Quality::Fast, limit);
     if (decoded.image.isNull() || decoded.damaged) {
         fail(report, QStringLiteral("picture data damaged at 1/%1: %2").arg(denominators[largest]).arg(decoded.error));
         return;
     }
-    report.details += QStringLiteral(", decodes up to 1/%1").arg(denominators[largest]);
+    report.facts.insert(QLatin1String("largestScale"), QStringLiteral("1/%1").arg(denominators[largest]));
     report.ok = true;
 }
 
@@ -217,13 +206,9 @@ void checkModel(FileReport &report, const QString &path)
         triangles += mesh->FaceCount;
     }
     report.storage = QStringLiteral("plain");
-    report.facts.insert(QStringLiteral("objects"), int(model.Meshes.size()));
-    report.facts.insert(QStringLiteral("vertices"), vertices);
-    report.facts.insert(QStringLiteral("triangles"), triangles);
-    report.details = QStringLiteral("%1 objects, %2 vertices, %3 triangles")
-                         .arg(model.Meshes.size())
-                         .arg(vertices)
-                         .arg(triangles);
+    report.facts.insert(QLatin1String("objects"), int(model.Meshes.size()));
+    report.facts.insert(QLatin1String("vertices"), vertices);
+    report.facts.insert(QLatin1String("triangles"), triangles);
     report.ok = true;
 }
 
@@ -235,17 +220,11 @@ void checkVideo(FileReport &report, const QString &path, int timeoutMs)
         return;
     }
     report.storage = QStringLiteral("plain");
-    report.facts.insert(QStringLiteral("videoStreams"), probe.videoStreams);
-    report.facts.insert(QStringLiteral("audioStreams"), probe.audioStreams);
-    report.facts.insert(QStringLiteral("width"), probe.pictureSize.width());
-    report.facts.insert(QStringLiteral("height"), probe.pictureSize.height());
-    report.facts.insert(QStringLiteral("durationMs"), probe.durationMs);
-    report.details = QStringLiteral("%1 video and %2 sound streams, %3x%4, %5 s")
-                         .arg(probe.videoStreams)
-                         .arg(probe.audioStreams)
-                         .arg(probe.pictureSize.width())
-                         .arg(probe.pictureSize.height())
-                         .arg(double(probe.durationMs) / 1000.0, 0, 'f', 1);
+    report.facts.insert(QLatin1String("videoStreams"), probe.videoStreams);
+    report.facts.insert(QLatin1String("audioStreams"), probe.audioStreams);
+    report.facts.insert(QLatin1String("width"), probe.pictureSize.width());
+    report.facts.insert(QLatin1String("height"), probe.pictureSize.height());
+    report.facts.insert(QLatin1String("durationMs"), probe.durationMs);
     report.ok = true;
 }
 
@@ -262,7 +241,6 @@ void checkDatabase(FileReport &report, const QString &path)
         fail(report, QString::fromLocal8Bit(error.what()));
         return;
     }
-    report.details = QStringLiteral("user database");
     report.ok = true;
 }
 
@@ -282,13 +260,76 @@ void checkCompanion(FileReport &report, const QString &appDir)
     const QFileInfo file(QDir(appDir).filePath(report.path));
     const QString companion = CompanionFile(file.absolutePath(), file.fileName(), companionExtension);
     const bool present = !companion.isEmpty() && QFileInfo(companion).isFile();
-    report.facts.insert(QStringLiteral("companion"), QFileInfo(companion).fileName());
-    report.facts.insert(QStringLiteral("companionPresent"), present);
+    report.facts.insert(QLatin1String("companion"), QFileInfo(companion).fileName());
+    report.facts.insert(QLatin1String("companionPresent"), present);
     if (!present)
         fail(report, QStringLiteral("companion %1 missing").arg(QFileInfo(companion).fileName()));
 }
 
 } // namespace
+
+void FileFacts::insert(QLatin1String name, const QJsonValue &value)
+{
+    for (auto &fact : m_facts) {
+        if (fact.first == name) {
+            fact.second = value;
+            return;
+        }
+    }
+    if (m_facts.empty())
+        m_facts.reserve(8);
+    m_facts.emplace_back(name, value);
+}
+
+QJsonValue FileFacts::value(QAnyStringView name) const
+{
+    for (const auto &fact : m_facts)
+        if (QAnyStringView::compare(fact.first, name) == 0)
+            return fact.second;
+    return QJsonValue(QJsonValue::Undefined);
+}
+
+QJsonObject FileFacts::toJson() const
+{
+    QJsonObject object;
+    for (const auto &fact : m_facts)
+        object.insert(fact.first, fact.second);
+    return object;
+}
+
+QString FileReport::details() const
+{
+    const auto number = [this](const char *name) {
+        return QString::number(facts.value(QLatin1String(name)).toInteger());
+    };
+    const auto has = [this](const char *name) { return facts.contains(QLatin1String(name)); };
+    if (kind == QLatin1String("database"))
+        return ok ? QStringLiteral("user database") : QString();
+    if (kind == QLatin1String("flash") && has("avm"))
+        return QStringLiteral("Flash %1, %2 frames, %3, %4x%5")
+            .arg(number("version"), number("frames"), facts.value(QLatin1String("avm")).toString(),
+                 number("width"), number("height"));
+    if (kind == QLatin1String("picture") && has("colourSpace")) {
+        QString text = QStringLiteral("%1x%2, %3")
+                           .arg(number("width"), number("height"),
+                                facts.value(QLatin1String("colourSpace")).toString());
+        if (facts.value(QLatin1String("progressive")).toBool())
+            text += QStringLiteral(", progressive");
+        if (has("largestScale"))
+            text += QStringLiteral(", decodes up to ") + facts.value(QLatin1String("largestScale")).toString();
+        return text;
+    }
+    if (kind == QLatin1String("video") && has("videoStreams"))
+        return QStringLiteral("%1 video and %2 sound streams, %3x%4, %5 s")
+            .arg(number("videoStreams"), number("audioStreams"), number("width"), number("height"),
+                 QString::number(facts.value(QLatin1String("durationMs")).toDouble() / 1000.0, 'f', 1));
+    if (kind == QLatin1String("model") && has("objects"))
+        return QStringLiteral("%1 objects, %2 vertices, %3 triangles")
+            .arg(number("objects"), number("vertices"), number("triangles"));
+    if (kind == QLatin1String("document") && has("bytes"))
+        return QStringLiteral("%1 bytes").arg(number("bytes"));
+    return QString();
+}
 
 QString FileReport::line() const
 {
@@ -304,8 +345,9 @@ QString FileReport::line() const
     }
     if (!storage.isEmpty())
         text += QLatin1Char(' ') + storage;
-    if (!details.isEmpty())
-        text += QStringLiteral(", ") + details;
+    const QString found = details();
+    if (!found.isEmpty())
+        text += QStringLiteral(", ") + found;
     if (!ok)
         text += QStringLiteral(": ") + reason;
     return text;
@@ -313,7 +355,7 @@ QString FileReport::line() const
 
 QJsonObject FileReport::toJson() const
 {
-    QJsonObject object = facts;
+    QJsonObject object = facts.toJson();
     object.insert(QStringLiteral("path"), path);
     object.insert(QStringLiteral("mediaType"), mediaType);
     object.insert(QStringLiteral("kind"), kind);
@@ -331,34 +373,54 @@ QStringList installationFiles(const QString &appDir)
     const QDir root(appDir);
     for (const QString &type : TMediaObjects::Types()) {
         const QString folder = QStringLiteral("data/") + type;
-        const QDir dir(root.filePath(folder));
-        const QStringList names =
-            dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-        for (const QString &name : names)
+        // Sorted by code unit, not through QDir's sorting, which looks up
+        // every entry's details again.
+        QStringList names;
+        QDirIterator entries(root.filePath(folder),
+                             QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        while (entries.hasNext()) {
+            entries.next();
+            names << entries.fileName();
+        }
+        std::sort(names.begin(), names.end());
+        for (const QString &name : std::as_const(names))
             files << folder + QLatin1Char('/') + name;
     }
     return files;
 }
 
-FileReport checkFile(const QString &appDir, const QString &relativePath, int videoTimeoutMs)
+namespace {
+
+// What the file's place and name tell, before it is read.
+FileReport describe(const QString &relativePath)
 {
     FileReport report;
     report.path = relativePath;
-    const QString path = QDir(appDir).filePath(relativePath);
     if (relativePath == kDatabase) {
         report.kind = QStringLiteral("database");
-        checkDatabase(report, path);
         return report;
     }
+    const qsizetype nameStart = relativePath.lastIndexOf(QLatin1Char('/')) + 1;
     if (relativePath.startsWith(QLatin1String("data/")))
-        report.mediaType = relativePath.section(QLatin1Char('/'), 1, 1);
-    report.storedExtension = storedExtensionOf(relativePath.section(QLatin1Char('/'), -1));
+        report.mediaType = relativePath.mid(5, nameStart - 6);
+    report.storedExtension = storedExtensionOf(relativePath.mid(nameStart));
     report.realExtension = DecodeExtension(report.storedExtension);
     report.kind = kindOf(report.realExtension);
+    return report;
+}
+
+// Reads the file that `report` describes and completes the report.
+void inspect(FileReport &report, const QString &appDir, int videoTimeoutMs)
+{
+    const QString path = appDir + QLatin1Char('/') + report.path;
+    if (report.kind == QLatin1String("database")) {
+        checkDatabase(report, path);
+        return;
+    }
     try {
         if (report.kind == QLatin1String("unknown")) {
             fail(report, QStringLiteral("no course file: the host opens no file with this extension"));
-            return report;
+            return;
         }
         if (report.kind == QLatin1String("video")) {
             checkVideo(report, path, videoTimeoutMs);
@@ -369,17 +431,16 @@ FileReport checkFile(const QString &appDir, const QString &relativePath, int vid
             QString error;
             if (!readWhole(path, &content, &error)) {
                 fail(report, error);
-                return report;
+                return;
             }
             if (report.kind == QLatin1String("flash"))
-                checkFlash(report, std::move(content), relativePath == kShell);
+                checkFlash(report, std::move(content), report.path == kShell);
             else if (report.kind == QLatin1String("picture"))
                 checkPicture(report, std::move(content));
             else {
                 // Documents are copied out as they are stored; readable is enough.
                 report.storage = QStringLiteral("plain");
-                report.facts.insert(QStringLiteral("bytes"), qint64(content.size()));
-                report.details = QStringLiteral("%1 bytes").arg(content.size());
+                report.facts.insert(QLatin1String("bytes"), qint64(content.size()));
                 report.ok = true;
             }
         }
@@ -389,6 +450,14 @@ FileReport checkFile(const QString &appDir, const QString &relativePath, int vid
     } catch (...) {
         fail(report, QStringLiteral("reader failed"));
     }
+}
+
+} // namespace
+
+FileReport checkFile(const QString &appDir, const QString &relativePath, int videoTimeoutMs)
+{
+    FileReport report = describe(relativePath);
+    inspect(report, appDir, videoTimeoutMs);
     return report;
 }
 
@@ -396,55 +465,55 @@ std::vector<FileReport> checkInstallation(const QString &appDir, const ContentCh
 {
     const QStringList files = installationFiles(appDir);
     const int total = int(files.size());
-    std::vector<FileReport> reports(files.size());
+    std::vector<FileReport> reports;
+    reports.reserve(files.size());
     std::vector<int> parallel;
     std::vector<int> onThisThread;
     for (int i = 0; i < total; ++i) {
-        const QString real = DecodeExtension(storedExtensionOf(files.at(i).section(QLatin1Char('/'), -1)));
-        (kindOf(real) == QLatin1String("video") ? onThisThread : parallel).push_back(i);
+        reports.push_back(describe(files.at(i)));
+        (reports.back().kind == QLatin1String("video") ? onThisThread : parallel).push_back(i);
     }
-
     std::atomic<int> next{0};
-    int done = 0;
-    std::mutex mutex;
-    std::condition_variable advanced;
+    std::atomic<int> done{0};
+    const int count = int(parallel.size());
+    const auto checkNext = [&] {
+        const int n = next++;
+        if (n >= count)
+            return false;
+        inspect(reports[parallel[n]], appDir, options.videoTimeoutMs);
+        ++done;
+        return true;
+    };
     int threads = options.threads > 0 ? options.threads : int(std::thread::hardware_concurrency());
-    threads = std::clamp(threads, 1, std::max(1, int(parallel.size())));
+    threads = std::clamp(threads, 1, std::max(1, count));
+    // The calling thread checks files too, so one thread means no other.
     std::vector<std::thread> workers;
-    for (int t = 0; t < threads; ++t) {
+    for (int t = 1; t < threads; ++t)
         workers.emplace_back([&] {
-            for (int n = next++; n < int(parallel.size()); n = next++) {
-                reports[parallel[n]] = checkFile(appDir, files.at(parallel[n]), options.videoTimeoutMs);
-                {
-                    const std::lock_guard<std::mutex> lock(mutex);
-                    ++done;
-                }
-                advanced.notify_one();
+            while (checkNext()) {
             }
         });
-    }
-    if (options.progress) {
-        // Redrawn at most every 50 ms: a terminal is slower than the readers.
-        std::unique_lock<std::mutex> lock(mutex);
-        int shown = -1;
-        while (done < int(parallel.size())) {
-            if (done != shown) {
-                shown = done;
-                lock.unlock();
-                options.progress(shown, total);
-                lock.lock();
-            }
-            advanced.wait_for(lock, std::chrono::milliseconds(50),
-                              [&] { return done == int(parallel.size()); });
+    // Redrawn at most every 50 ms: a terminal is slower than the readers.
+    QElapsedTimer sinceShown;
+    sinceShown.start();
+    int shown = -1;
+    const auto showProgress = [&] {
+        if (options.progress && done != shown && sinceShown.elapsed() >= 50) {
+            shown = done;
+            options.progress(shown, total);
+            sinceShown.restart();
         }
-    }
+    };
+    while (checkNext())
+        showProgress();
+    // Each worker has at most the file it is on left.
     for (std::thread &worker : workers)
         worker.join();
     int finished = int(parallel.size());
     if (options.progress)
         options.progress(finished, total);
     for (int index : onThisThread) {
-        reports[index] = checkFile(appDir, files.at(index), options.videoTimeoutMs);
+        inspect(reports[index], appDir, options.videoTimeoutMs);
         if (options.progress)
             options.progress(++finished, total);
     }

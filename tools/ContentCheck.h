@@ -4,10 +4,29 @@
 #include <QString>
 #include <QStringList>
 
+#include <QJsonValue>
+
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace velorix {
+
+/// Named facts about a file. A thousand files are checked in the time the
+/// readers take, so facts are kept as a short list and become a JSON object
+/// only when one is written.
+class FileFacts
+{
+public:
+    void insert(QLatin1String name, const QJsonValue &value);
+    /// Undefined when there is no such fact.
+    QJsonValue value(QAnyStringView name) const;
+    bool contains(QAnyStringView name) const { return !value(name).isUndefined(); }
+    QJsonObject toJson() const;
+
+private:
+    std::vector<std::pair<QLatin1String, QJsonValue>> m_facts;
+};
 
 /// What the content check found for one file of an installation.
 struct FileReport
@@ -26,10 +45,11 @@ struct FileReport
     bool ok = false;
     /// Why the file does not open; empty when it does.
     QString reason;
-    /// A short account of what was found, for the line of the report.
-    QString details;
-    /// The same facts as named fields, for the JSON report.
-    QJsonObject facts;
+    /// What was found, as named fields.
+    FileFacts facts;
+
+    /// A short account of the facts, for the line of the report.
+    QString details() const;
 
     /// One line of the text report.
     QString line() const;

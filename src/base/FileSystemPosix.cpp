@@ -310,7 +310,7 @@ bool openFileForReading(QFile &file, const QString &path, const FolderHandle *ro
         ::close(fd);
         return fail(QStringLiteral("%1 lies outside the folder %2").arg(path, root ? root->displayPath() : QString()));
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // O_NONBLOCK has no effect on a regular file's reads, so it may stay.
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return fail(QStringLiteral("Cannot open %1: %2").arg(path, file.errorString()));

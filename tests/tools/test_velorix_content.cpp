@@ -20,6 +20,8 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 using namespace velorix;
@@ -190,6 +192,31 @@ TEST_F(ContentFixture, ReportsWhatTheReadersFound)
     EXPECT_EQ(modelReport.facts.value(QStringLiteral("objects")).toInt(), 1);
     EXPECT_EQ(modelReport.facts.value(QStringLiteral("triangles")).toInt(), 12);
     EXPECT_GE(modelReport.facts.value(QStringLiteral("vertices")).toInt(), 8);
+
+    // The line of the text report tells the same facts.
+    EXPECT_TRUE(movieReport.line().endsWith(QLatin1String("Flash 10, 3 frames, AVM2, 640x480")))
+        << qPrintable(movieReport.line());
+    EXPECT_TRUE(pictureReport.line().endsWith(QLatin1String("96x64, YCbCr, progressive, decodes up to 1/1")))
+        << qPrintable(pictureReport.line());
+    EXPECT_TRUE(modelReport.line().contains(QLatin1String(", 1 objects, ")) && modelReport.line().endsWith(QLatin1String(" 12 triangles")))
+        << qPrintable(modelReport.line());
+}
+
+// Whatever else lies in a content folder is named, never waited on.
+TEST_F(ContentFixture, PipesAndDanglingLinksFailWithoutWaiting)
+{
+    const QString pipe = dir() + QStringLiteral("/data/animation/pipe.dfg");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(dir() + QStringLiteral("/data/animation/gone.dfg"),
+                            dir() + QStringLiteral("/data/animation/link.dfg")));
+    const std::vector<FileReport> reports = checkInstallation(dir(), {});
+    for (const char *path : {"data/animation/pipe.dfg", "data/animation/link.dfg"}) {
+        SCOPED_TRACE(path);
+        const FileReport *report = find(reports, QString::fromLatin1(path));
+        ASSERT_NE(report, nullptr);
+        EXPECT_FALSE(report->ok);
+        EXPECT_FALSE(report->reason.isEmpty());
+    }
 }
 
 TEST(ContentCheck, MissingShellAndDatabaseFail)
