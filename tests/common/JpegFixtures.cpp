@@ -23,6 +23,15 @@ QByteArray jpegPicture(int width, int height, int components, bool progressive)
 
 QByteArray jpegWith(const JpegOptions &options)
 {
+    const int samples = options.width * options.components;
+    return jpegWith(options, [samples](int y, unsigned char *row) {
+        for (int x = 0; x < samples; ++x)
+            row[x] = static_cast<unsigned char>((x * 7 + y * 13) & 0xFF);
+    });
+}
+
+QByteArray jpegWith(const JpegOptions &options, const std::function<void(int y, unsigned char *row)> &paintRow)
+{
     const int width = options.width;
     const int height = options.height;
     const int components = options.components;
@@ -54,8 +63,7 @@ QByteArray jpegWith(const JpegOptions &options)
     }
     std::vector<unsigned char> row(size_t(width * components));
     while (info.next_scanline < info.image_height) {
-        for (int x = 0; x < width * components; ++x)
-            row[size_t(x)] = static_cast<unsigned char>((x * 7 + int(info.next_scanline) * 13) & 0xFF);
+        paintRow(int(info.next_scanline), row.data());
         JSAMPROW rows[] = {row.data()};
         jpeg_write_scanlines(&info, rows, 1);
     }

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+#include <functional>
+
 namespace velorix::test {
 
 /// A small picture written by libjpeg: a gradient in grey (1 component) or
@@ -29,6 +31,10 @@ struct JpegOptions
 
 /// A picture written with `options`: the same gradient as jpegPicture().
 QByteArray jpegWith(const JpegOptions &options);
+
+/// A picture written with `options` whose row `y` (width × components
+/// samples) `paintRow` fills.
+QByteArray jpegWith(const JpegOptions &options, const std::function<void(int y, unsigned char *row)> &paintRow);
 
 /// `jpeg` with its frame header changed to announce `width` × `height`:
 /// the data that follows no longer matches, as in a damaged file.

@@ -28,7 +28,6 @@
 #include <EventLoopWait.h>
 #include <gtest/gtest.h>
 
-#include <jpeglib.h>
 
 using namespace velorix;
 using Kind = Messenger::Kind;
@@ -54,35 +53,18 @@ public:
 // and how far it went.
 QByteArray halvesPicture(int width, int height)
 {
-    jpeg_compress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char *out = nullptr;
-    unsigned long outSize = 0;
-    jpeg_mem_dest(&info, &out, &outSize);
-    info.image_width = JDIMENSION(width);
-    info.image_height = JDIMENSION(height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<unsigned char> row(size_t(width) * 3);
-    for (int x = 0; x < width; ++x) {
-        const bool left = x < width / 2;
-        row[size_t(x) * 3] = left ? 220 : 20;
-        row[size_t(x) * 3 + 1] = 20;
-        row[size_t(x) * 3 + 2] = left ? 20 : 220;
-    }
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW rows[] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    QByteArray picture(reinterpret_cast<const char *>(out), qsizetype(outSize));
-    std::free(out);
-    return picture;
+    test::JpegOptions options;
+    options.width = width;
+    options.height = height;
+    options.quality = 75;
+    return test::jpegWith(options, [width](int, unsigned char *row) {
+        for (int x = 0; x < width; ++x) {
+            const bool left = x < width / 2;
+            row[x * 3] = left ? 220 : 20;
+            row[x * 3 + 1] = 20;
+            row[x * 3 + 2] = left ? 20 : 220;
+        }
+    });
 }
 
 QByteArray scrambled(QByteArray data)
