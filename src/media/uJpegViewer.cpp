@@ -322,38 +322,22 @@ namespace {
 // `display` the display area's, `start`/`offset` the drag's anchor.
 void dragAxis(int pointer, int size, int display, int &start, int &offset, int &low, int &high)
 {
+    if (size == display)
+        return;
     const int proposed = pointer - start + offset;
-    if (size < display) {
-        if (proposed < 0) {
-            low = 0;
-            high = size;
-            offset = 0;
-            start = pointer;
-        } else if (proposed + size > display) {
-            low = display - size;
-            high = display;
-            offset = display - size;
-            start = pointer;
-        } else {
-            low = proposed;
-            high = proposed + size;
-        }
-    } else if (size > display) {
-        if (proposed > 0) {
-            low = 0;
-            high = size;
-            offset = 0;
-            start = pointer;
-        } else if (proposed + size < display) {
-            low = display - size;
-            high = display;
-            offset = display - size;
-            start = pointer;
-        } else {
-            low = proposed;
-            high = proposed + size;
-        }
+    // A smaller picture stays inside the window, a larger one keeps it covered.
+    const bool smaller = size < display;
+    const bool pastStart = smaller ? proposed < 0 : proposed > 0;
+    const bool pastEnd = smaller ? proposed + size > display : proposed + size < display;
+    if (pastStart || pastEnd) {
+        // Held at the edge; the drag goes on from here.
+        offset = pastStart ? 0 : display - size;
+        start = pointer;
+        low = offset;
+    } else {
+        low = proposed;
     }
+    high = low + size;
 }
 
 } // namespace
