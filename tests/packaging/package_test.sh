@@ -109,19 +109,26 @@ cmp -s "$root/usr/share/velorix/demo/start.swf" "$build/demo/start.swf" || fail 
 "$root/usr/bin/velorix-db" check "$root/usr/share/velorix/demo/database/velorix_db.adb" >/dev/null \
   || fail "the installed velorix-db rejects the demo's database"
 
-# Each start gets a home of its own from the test, and the sandbox needs the
-# root exception only where the test runs as root.
+# The host runs as a pupil would: as an ordinary user (nobody, when the test
+# runs as root) with a home of the test's own. The sandbox is off as in every
+# engine test here.
 home="$work/home"
 mkdir -p "$home" "$work/run" "$work/xdg" "$work/tmp"
 chmod 700 "$work/run"
+chmod 755 "$work" "$root"
+as_user=()
+if [ "$(id -u)" -eq 0 ]; then
+  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  chown -R 65534:65534 "$home" "$work/run" "$work/tmp"
+fi
+user_id=$("${as_user[@]}" id -u)
 launch() { # <log> [VAR=value...]: starts the launcher in the background
   local log=$1; shift
   env -u VELORIX_COURSE -u XDG_DATA_HOME HOME="$home" XDG_CONFIG_HOME="$home/.config" \
       XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_DIRS="$work/xdg" TMPDIR="$work/tmp" \
-      VELORIX_CONFIG="$work/course.conf" \
+      VELORIX_CONFIG="$work/course.conf" QTWEBENGINE_DISABLE_SANDBOX=1 \
       QT_LOGGING_RULES=$'velorix.command.debug=true\nvelorix.message.debug=true' \
-      QTWEBENGINE_DISABLE_SANDBOX=$([ "$(id -u)" -eq 0 ] && echo 1 || echo 0) \
-      "$@" "$root/usr/bin/velorix" >"$log" 2>&1 &
+      "$@" "${as_user[@]}" "$root/usr/bin/velorix" >"$log" 2>&1 &
   host_pid=$!
 }
 # Waits for the shell's first command, checks the host's working folder and
@@ -153,13 +160,19 @@ expect_course "first start" "$work/first.log" "$own"
 db="$own/database/velorix_db.adb"
 if [ -f "$db" ] && [ ! -L "$db" ]; then
   [ "$(stat -c %a "$db")" = 600 ] || fail "the own database has mode $(stat -c %a "$db"), not 600"
-  [ "$(stat -c %u "$db")" = "$(id -u)" ] || fail "the own database is not the user's"
+  [ "$(stat -c %u "$db")" = "$user_id" ] || fail "the own database is not the user's"
+  "${as_user[@]}" test -w "$db" || fail "the user cannot write the own database"
   "$root/usr/bin/velorix-db" check "$db" >/dev/null || fail "the own database does not pass velorix-db check"
 else
   fail "the own copy has no database file of its own"
 fi
+# Pupils cannot write the installed demo.
+if [ ${#as_user[@]} -gt 0 ]; then
+  ! "${as_user[@]}" test -w "$installed/database/velorix_db.adb" || fail "the installed database is writable by users"
+  ! "${as_user[@]}" test -w "$installed/folders" || fail "the installed folders/ is writable by users"
+fi
 # The content reached through the links opens with the installed tool.
-"$root/usr/bin/velorix-content" check "$own" >"$work/content.log" 2>&1 \
+"${as_user[@]}" "$root/usr/bin/velorix-content" check "$own" >"$work/content.log" 2>&1 \
   || fail "velorix-content check on the own copy: $(tail -20 "$work/content.log")"
 
 # A second start keeps the user's database and renews a link that broke.
@@ -174,6 +187,7 @@ expect_course "second start" "$work/second.log" "$own"
 # environment.
 cp -r "$installed" "$work/school"
 cp -r "$installed" "$work/other school"
+[ ${#as_user[@]} -eq 0 ] || chown -R 65534:65534 "$work/school" "$work/other school"
 printf '# the school\ncourse = /nonexistent\n  course=%s  \n' "$work/school" >"$work/course.conf"
 launch "$work/school.log"
 expect_course "course from the configuration file" "$work/school.log" "$work/school"
@@ -182,6 +196,14 @@ expect_course "course from the environment" "$work/env.log" "$work/other school"
 
 # A course folder that is not there: the launcher says so, no host starts.
 launch "$work/missing.log" VELORIX_COURSE="$work/missing"
+for _ in $(seq 1 100); do
+  kill -0 "$host_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if kill -0 "$host_pid" 2>/dev/null; then
+  fail "the launcher did not end without its course folder"
+  kill "$host_pid"
+fi
 wait "$host_pid"; status=$?
 host_pid=""
 [ "$status" -eq 1 ] || fail "a missing course folder gave exit status $status"
