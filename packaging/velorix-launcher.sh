@@ -42,7 +42,9 @@ if [ -z "$course" ]; then
         data_home="$HOME/.local/share"
     fi
     course="$data_home/velorix/demo"
-    mkdir -p -m 700 "$course"
+    mkdir -p "$data_home/velorix"
+    # The pupils' work lies below it: private to the user.
+    mkdir -m 700 "$course" 2>/dev/null || [ -d "$course" ] || fail "cannot make $course"
     mkdir -p "$course/database" "$course/folders"
     # A link is renewed each time; anything else there is the user's own.
     for entry in start.swf data; do

@@ -157,6 +157,7 @@ expect_course "first start" "$work/first.log" "$own"
 [ "$(readlink "$own/start.swf")" = "$installed/start.swf" ] || fail "start.swf of the own copy is not a link to the installed one"
 [ "$(readlink "$own/data")" = "$installed/data" ] || fail "data of the own copy is not a link to the installed one"
 [ -d "$own/folders" ] || fail "the own copy has no folders/"
+[ "$(stat -c %a "$own")" = 700 ] || fail "the own copy has mode $(stat -c %a "$own"), not 700"
 db="$own/database/velorix_db.adb"
 if [ -f "$db" ] && [ ! -L "$db" ]; then
   [ "$(stat -c %a "$db")" = 600 ] || fail "the own database has mode $(stat -c %a "$db"), not 600"
