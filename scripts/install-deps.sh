@@ -20,6 +20,8 @@ APT_PACKAGES=(
   libgl1-mesa-dri
   haxe
   poppler-utils
+  # The .deb: cpack's dependency scan (dpkg-shlibdeps), its checks and tests.
+  dpkg-dev file lintian
 )
 
 # Node.js and npm only fetch pinned sources; any installed copy will do.
