@@ -118,19 +118,16 @@ int users(const StoreConfig &config)
     const std::unique_ptr<TDBInt> store = openChecked(config);
     if (!store)
         return Failure;
-    db::TACRQuery &query = store->dataModule().Query;
-    query.ClearStatement();
-    query.SQL << QStringLiteral("SELECT U_id, U_SurName, U_name, U_class_numb, U_class_literal,"
-                                " U_Privileges, U_last_enter_date FROM users ORDER BY U_id");
-    query.Open();
+    const StoreRows rows = store->engine().select(
+        QStringLiteral("SELECT U_id, U_SurName, U_name, U_class_numb, U_class_literal,"
+                       " U_Privileges, U_last_enter_date FROM users ORDER BY U_id"), {});
     out() << "id\tsurname\tname\tclass\tprivileged\tregistered" << Qt::endl;
-    for (query.First(); !query.Eof(); query.Next()) {
-        out() << query.FieldAsString(0) << '\t' << query.FieldAsString(1) << '\t' << query.FieldAsString(2)
-              << '\t' << query.FieldAsString(3) << query.FieldAsString(4) << '\t'
-              << (query.FieldAsString(5) == QLatin1String("1") ? "yes" : "no") << '\t'
-              << query.FieldAsString(6) << Qt::endl;
+    for (int r = 0; r < rows.count(); ++r) {
+        out() << rows.text(r, 0) << '\t' << rows.text(r, 1) << '\t' << rows.text(r, 2) << '\t'
+              << rows.text(r, 3) << rows.text(r, 4) << '\t'
+              << (rows.text(r, 5) == QLatin1String("1") ? "yes" : "no") << '\t' << rows.text(r, 6)
+              << Qt::endl;
     }
-    query.Close();
     return Ok;
 }
 
@@ -139,24 +136,19 @@ int results(const StoreConfig &config)
     const std::unique_ptr<TDBInt> store = openChecked(config);
     if (!store)
         return Failure;
-    db::TACRQuery &query = store->dataModule().Query;
-    query.ClearStatement();
-    query.SQL << QStringLiteral(
-        "SELECT r.U_id, u.U_SurName, u.U_name, u.U_class_numb || ifnull(u.U_class_literal, ''),"
+    const StoreRows rows = store->engine().select(QStringLiteral(
+        "SELECT r.U_id, u.U_SurName, u.U_name, u.U_class_numb || COALESCE(u.U_class_literal, ''),"
         " r.R_Glava, r.R_Razv, r.R_Test_Num, r.R_Last_Res, r.R_Best_Res, r.R_Avg_Res, r.R_Num_Pop,"
         " r.R_Dop_Inf FROM results r LEFT JOIN users u ON u.U_id = r.U_id"
-        " ORDER BY u.U_SurName, u.U_name, r.U_id, r.R_Glava, r.R_Razv, r.R_Test_Num");
-    query.Open();
+        " ORDER BY u.U_SurName, u.U_name, r.U_id, r.R_Glava, r.R_Razv, r.R_Test_Num"), {});
     out() << "user_id,surname,name,class,chapter,section,test,last,best,average,attempts,extra\r\n";
-    const QStringList columns = query.FieldNames();
-    for (query.First(); !query.Eof(); query.Next()) {
+    for (int r = 0; r < rows.count(); ++r) {
         QStringList row;
-        for (int c = 0; c < columns.size(); ++c)
-            row << csvField(query.FieldAsString(c));
+        for (int c = 0; c < rows.names().size(); ++c)
+            row << csvField(rows.text(r, c));
         out() << row.join(QLatin1Char(',')) << "\r\n";
     }
     out().flush();
-    query.Close();
     return Ok;
 }
 
