@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts or stops the private PostgreSQL server of a test run.
 #   pg-test-server.sh start DIR PORT   fresh cluster in DIR, socket in DIR/socket
-#   pg-test-server.sh stop DIR
+#   pg-test-server.sh stop DIR         immediate stop, as a crash would
+#   pg-test-server.sh resume DIR       start the stopped cluster again
 # The server listens on its unix socket only. Under root it runs as "nobody",
 # since the server refuses to run as root. A server left running by an
 # aborted run in DIR is stopped and its cluster replaced.
@@ -63,8 +64,12 @@ CONF
 stop)
   stop_server
   ;;
+resume)
+  as_owner "$bin/pg_ctl" -D "$data" -l "$dir/server.log" -w -t 30 start >/dev/null \
+    || { cat "$dir/server.log" >&2; exit 1; }
+  ;;
 *)
-  echo "usage: $0 start DIR PORT | stop DIR" >&2
+  echo "usage: $0 start DIR PORT | stop DIR | resume DIR" >&2
   exit 2
   ;;
 esac

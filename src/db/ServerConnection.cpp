@@ -109,6 +109,8 @@ ServerConnection::ServerConnection(const QString &conninfo, int timeoutMs)
         waitFor(status == PGRES_POLLING_READING ? POLLIN : POLLOUT, deadline);
         status = PQconnectPoll(m_conn);
     }
+    // Notices ("drop cascades to ...") are the server's chatter, not the host's.
+    PQsetNoticeProcessor(m_conn, [](void *, const char *) {}, nullptr);
     if (PQsetnonblocking(m_conn, 1) != 0)
         fail(text(PQerrorMessage(m_conn)));
     // The server ends a statement the host has given up on, so its locks go too.
