@@ -39,21 +39,6 @@ bool qualifies(const UserRecord &user, const QString &classLetter)
     return user.privileged() || user.classLetter == classLetter;
 }
 
-// Round half to even of numerator / denominator (denominator > 0).
-qint32 roundedQuotient(qint64 numerator, qint64 denominator)
-{
-    qint64 quotient = numerator / denominator;
-    qint64 remainder = numerator % denominator;
-    if (remainder < 0) {
-        remainder += denominator;
-        --quotient;
-    }
-    const qint64 twice = 2 * remainder;
-    if (twice > denominator || (twice == denominator && (quotient & 1)))
-        ++quotient;
-    return qint32(quotient);
-}
-
 // The reading pattern: runs the select; no rows is NothingFound; otherwise
 // `visit` is called on each row; any error is Failure.
 StoreOutcome readRows(StoreEngine &engine, const QString &sql, const StoreParams &params,
