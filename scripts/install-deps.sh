@@ -20,6 +20,8 @@ APT_PACKAGES=(
   libgl1-mesa-dri
   haxe
   poppler-utils
+  # The lab server mode: libpq to build against, the server for the tests.
+  libpq-dev postgresql
 )
 
 # Node.js and npm only fetch pinned sources; any installed copy will do.
