@@ -5,7 +5,9 @@
 #   pg-test-server.sh resume DIR       start the stopped cluster again
 # The server listens on its unix socket only. Under root it runs as "nobody",
 # since the server refuses to run as root. A server left running by an
-# aborted run in DIR is stopped and its cluster replaced.
+# aborted run in DIR is stopped and its cluster replaced. Writes skip fsync
+# (tests only need crash safety against a killed server, not a lost machine)
+# unless VELORIX_PG_FSYNC=on.
 set -euo pipefail
 
 action=${1:?start or stop}
@@ -48,7 +50,7 @@ listen_addresses = ''
 unix_socket_directories = '$socket'
 port = $port
 max_connections = 200
-fsync = off
+fsync = ${VELORIX_PG_FSYNC:-off}
 CONF
   # The password role proves a wrong password is refused; everyone else is trusted.
   { echo "local all velorix_pw scram-sha-256"; echo "local all all trust"; } >"$data/pg_hba.conf"
