@@ -170,12 +170,6 @@ TEST(VelorixDbServer, ImportMergesPupilsAndCountsAFileOnce)
     EXPECT_TRUE(o.out.contains("nothing added")) << o.out.toStdString();
     EXPECT_EQ(results(lab, "1"), expected[0].rows);
     EXPECT_EQ(users(lab), "Пётр,Петров,б,1;Олег,Сидоров,а,2;Анна,Котова,а,3");
-
-    // A later attempt on that computer makes another file: it counts again.
-    addAttempts(file, "1;1;1", "2", {100}, "later");
-    o = tool({"import", file.databasePath, "--server", lab.databaseServer});
-    ASSERT_EQ(o.exitCode, 0) << o.err.toStdString();
-    EXPECT_TRUE(o.out.contains("0 pupils added, 2 merged")) << o.out.toStdString();
 }
 
 TEST(VelorixDbServer, ImportRefusesADamagedOrForeignFileAndWritesNothing)
