@@ -128,14 +128,14 @@ bool ServerConnection::usable() const
     return m_conn && PQstatus(m_conn) == CONNECTION_OK;
 }
 
-void ServerConnection::fail(const QString &message, const QString &sqlState)
+void ServerConnection::fail(const QString &message, const QString &sqlState, bool timedOut)
 {
     const bool lost = !m_conn || PQstatus(m_conn) != CONNECTION_OK || sqlState.isEmpty();
     if (lost && m_conn) {
         PQfinish(m_conn);
         m_conn = nullptr;
     }
-    throw ServerError(message, sqlState, lost);
+    throw ServerError(message, sqlState, lost, timedOut);
 }
 
 void ServerConnection::waitFor(short events, qint64 deadline)
@@ -143,7 +143,8 @@ void ServerConnection::waitFor(short events, qint64 deadline)
     for (;;) {
         const qint64 left = QDeadlineTimer(deadline).remainingTime();
         if (left <= 0)
-            fail(QStringLiteral("The database server did not answer within %1 ms.").arg(m_timeoutMs));
+            fail(QStringLiteral("The database server did not answer within %1 ms.").arg(m_timeoutMs),
+                 QString(), true);
         pollfd fd{PQsocket(m_conn), events, 0};
         if (fd.fd < 0)
             fail(QStringLiteral("The connection to the database server is closed."));

@@ -20,8 +20,8 @@ namespace velorix::db {
 class ServerError : public EngineError
 {
 public:
-    ServerError(const QString &message, const QString &sqlState, bool connectionLost)
-        : EngineError(message), m_sqlState(sqlState), m_connectionLost(connectionLost) {}
+    ServerError(const QString &message, const QString &sqlState, bool connectionLost, bool timedOut = false)
+        : EngineError(message), m_sqlState(sqlState), m_connectionLost(connectionLost), m_timedOut(timedOut) {}
 
     const QString &sqlState() const { return m_sqlState; }
     /// The connection is unusable; nothing sent on it since the last commit counts.
@@ -29,10 +29,13 @@ public:
     /// Another transaction won a race (serialization failure, deadlock, unique
     /// key taken meanwhile): running the transaction again may succeed.
     bool raceLost() const;
+    /// The server did not answer within the time bound.
+    bool timedOut() const { return m_timedOut; }
 
 private:
     QString m_sqlState;
     bool m_connectionLost;
+    bool m_timedOut;
 };
 
 /// The rows of one statement as text: integers in decimal, booleans as
@@ -77,7 +80,7 @@ public:
     static void dropKept();
 
 private:
-    [[noreturn]] void fail(const QString &message, const QString &sqlState = QString());
+    [[noreturn]] void fail(const QString &message, const QString &sqlState = QString(), bool timedOut = false);
     void waitFor(short events, qint64 deadline);
 
     QString m_conninfo;

@@ -215,8 +215,11 @@ public:
                 rollBack();
                 // A lost connection may have taken a commit with it: only a
                 // transaction that never reached COMMIT is safe to run again.
+                // One that waited out the bound is not tried again: the
+                // command must answer within it.
                 const bool again = error.raceLost()
-                                   || (error.connectionLost() && kept && !committing && attempt == 1);
+                                   || (error.connectionLost() && !error.timedOut() && kept && !committing
+                                       && attempt == 1);
                 if (!again || deadline.hasExpired())
                     throw;
                 if (error.raceLost())
@@ -248,8 +251,11 @@ public:
 private:
     db::ServerConnection &connection()
     {
-        if (!m_connection || !m_connection->usable())
+        if (!m_connection || !m_connection->usable()) {
+            // Gone first, so a failed connect leaves nothing to try again.
+            m_connection.reset();
             m_connection = db::ServerConnection::take(m_conninfo, m_timeoutMs);
+        }
         return *m_connection;
     }
 
@@ -263,7 +269,7 @@ private:
         try {
             return connection().exec(sql, params);
         } catch (const db::ServerError &error) {
-            if (!error.connectionLost() || !m_connection || !m_connection->wasKept())
+            if (!error.connectionLost() || error.timedOut() || !m_connection || !m_connection->wasKept())
                 throw;
         }
         m_connection.reset();
