@@ -22,6 +22,8 @@ APT_PACKAGES=(
   poppler-utils
   # The .deb: cpack's dependency scan (dpkg-shlibdeps), its checks and tests.
   dpkg-dev file lintian
+  # The lab server mode: libpq to build against, the server for the tests.
+  libpq-dev postgresql
 )
 
 # Node.js and npm only fetch pinned sources; any installed copy will do.

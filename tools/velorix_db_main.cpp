@@ -1,6 +1,9 @@
-// velorix-db: creates, checks and inspects a user database file.
+// velorix-db: creates, checks and inspects a user database file or server,
+// and imports a lab computer's file into a server.
 
+#include <ServerConnection.h>
 #include <StoreConfig.h>
+#include <StoreImport.h>
 #include <uChecker.h>
 #include <uDBInterface.h>
 #include <uTables.h>
@@ -22,15 +25,28 @@ enum ExitCode { Ok = 0, Failure = 1, Usage = 2 };
 
 const char kHelp[] =
     "Usage: velorix-db COMMAND DATABASE-FILE\n"
+    "       velorix-db COMMAND --server CONNECTION\n"
+    "       velorix-db import DATABASE-FILE --server CONNECTION\n"
     "\n"
-    "Creates, checks and inspects a Velorix user database (database/velorix_db.adb).\n"
+    "Creates, checks and inspects a Velorix user database (database/velorix_db.adb),\n"
+    "or the store on a PostgreSQL server a computer lab shares.\n"
     "\n"
     "Commands:\n"
     "  init DATABASE-FILE            create a new database with the tables users and results\n"
     "  check DATABASE-FILE           run the start-up check and say why a file fails\n"
     "  users DATABASE-FILE           list the registered users\n"
     "  results --csv DATABASE-FILE   write every test result as CSV to standard output\n"
+    "  import DATABASE-FILE --server CONNECTION\n"
+    "                                copy a computer's users and results into the server;\n"
+    "                                a pupil already there (same surname, name and class\n"
+    "                                letter) is merged, and a file imported once adds\n"
+    "                                nothing the second time\n"
     "  --help                        show this text\n"
+    "\n"
+    "With --server CONNECTION (a libpq connection string or URI, such as\n"
+    "\"postgresql://velorix@school-server/velorix?sslmode=verify-full\"), init,\n"
+    "check, users and results work on the server instead of a file. The\n"
+    "connection must hold no password: libpq reads it from ~/.pgpass.\n"
     "\n"
     "The database password is the installation's default unless the environment\n"
     "variable VELORIX_DB_PASSWORD holds another one.\n"
@@ -40,7 +56,7 @@ const char kHelp[] =
     "a ' in front; numbers are written as they are.\n"
     "\n"
     "Exit status: 0 done, 1 the file is missing, not a user database, or the\n"
-    "password does not open it, 2 wrong usage.\n";
+    "password does not open it, or the server cannot be used, 2 wrong usage.\n";
 
 QTextStream &out()
 {
@@ -97,8 +113,12 @@ std::unique_ptr<TDBInt> openChecked(const StoreConfig &config)
 
 int init(const StoreConfig &config)
 {
-    CreateUserDatabase(config);
-    out() << "Created " << config.databasePath << Qt::endl;
+    if (config.onServer())
+        CreateServerTables(config);
+    else
+        CreateUserDatabase(config);
+    out() << "Created " << (config.onServer() ? QStringLiteral("the tables on ") : QString())
+          << config.location() << Qt::endl;
     return Ok;
 }
 
@@ -106,10 +126,10 @@ int check(const StoreConfig &config)
 {
     QString reason;
     if (TChecker().CheckDatabase(config, {QStringLiteral("users"), QStringLiteral("results")}, &reason)) {
-        out() << config.databasePath << ": ok" << Qt::endl;
+        out() << config.location() << ": ok" << Qt::endl;
         return Ok;
     }
-    err() << config.databasePath << ": " << reason << Qt::endl;
+    err() << config.location() << ": " << reason << Qt::endl;
     return Failure;
 }
 
@@ -118,19 +138,16 @@ int users(const StoreConfig &config)
     const std::unique_ptr<TDBInt> store = openChecked(config);
     if (!store)
         return Failure;
-    db::TACRQuery &query = store->dataModule().Query;
-    query.ClearStatement();
-    query.SQL << QStringLiteral("SELECT U_id, U_SurName, U_name, U_class_numb, U_class_literal,"
-                                " U_Privileges, U_last_enter_date FROM users ORDER BY U_id");
-    query.Open();
+    const StoreRows rows = store->engine().select(
+        QStringLiteral("SELECT U_id, U_SurName, U_name, U_class_numb, U_class_literal,"
+                       " U_Privileges, U_last_enter_date FROM users ORDER BY U_id"), {});
     out() << "id\tsurname\tname\tclass\tprivileged\tregistered" << Qt::endl;
-    for (query.First(); !query.Eof(); query.Next()) {
-        out() << query.FieldAsString(0) << '\t' << query.FieldAsString(1) << '\t' << query.FieldAsString(2)
-              << '\t' << query.FieldAsString(3) << query.FieldAsString(4) << '\t'
-              << (query.FieldAsString(5) == QLatin1String("1") ? "yes" : "no") << '\t'
-              << query.FieldAsString(6) << Qt::endl;
+    for (int r = 0; r < rows.count(); ++r) {
+        out() << rows.text(r, 0) << '\t' << rows.text(r, 1) << '\t' << rows.text(r, 2) << '\t'
+              << rows.text(r, 3) << rows.text(r, 4) << '\t'
+              << (rows.text(r, 5) == QLatin1String("1") ? "yes" : "no") << '\t' << rows.text(r, 6)
+              << Qt::endl;
     }
-    query.Close();
     return Ok;
 }
 
@@ -139,24 +156,37 @@ int results(const StoreConfig &config)
     const std::unique_ptr<TDBInt> store = openChecked(config);
     if (!store)
         return Failure;
-    db::TACRQuery &query = store->dataModule().Query;
-    query.ClearStatement();
-    query.SQL << QStringLiteral(
-        "SELECT r.U_id, u.U_SurName, u.U_name, u.U_class_numb || ifnull(u.U_class_literal, ''),"
+    const StoreRows rows = store->engine().select(QStringLiteral(
+        "SELECT r.U_id, u.U_SurName, u.U_name, u.U_class_numb || COALESCE(u.U_class_literal, ''),"
         " r.R_Glava, r.R_Razv, r.R_Test_Num, r.R_Last_Res, r.R_Best_Res, r.R_Avg_Res, r.R_Num_Pop,"
         " r.R_Dop_Inf FROM results r LEFT JOIN users u ON u.U_id = r.U_id"
-        " ORDER BY u.U_SurName, u.U_name, r.U_id, r.R_Glava, r.R_Razv, r.R_Test_Num");
-    query.Open();
+        " ORDER BY u.U_SurName, u.U_name, r.U_id, r.R_Glava, r.R_Razv, r.R_Test_Num"), {});
     out() << "user_id,surname,name,class,chapter,section,test,last,best,average,attempts,extra\r\n";
-    const QStringList columns = query.FieldNames();
-    for (query.First(); !query.Eof(); query.Next()) {
+    for (int r = 0; r < rows.count(); ++r) {
         QStringList row;
-        for (int c = 0; c < columns.size(); ++c)
-            row << csvField(query.FieldAsString(c));
+        for (int c = 0; c < rows.names().size(); ++c)
+            row << csvField(rows.text(r, c));
         out() << row.join(QLatin1Char(',')) << "\r\n";
     }
     out().flush();
-    query.Close();
+    return Ok;
+}
+
+int import(const StoreConfig &file, const StoreConfig &server)
+{
+    const ImportReport report = importDatabaseFile(file, server);
+    if (report.alreadyImported) {
+        out() << file.databasePath << " was imported on " << report.importedAt << "; nothing added." << Qt::endl;
+        return Ok;
+    }
+    out() << "Imported " << file.databasePath << ": " << report.usersAdded << " pupils added, "
+          << report.usersMerged << " merged; " << report.resultsAdded << " results added, "
+          << report.resultsMerged << " merged";
+    if (report.resultsSkipped > 0)
+        out() << "; " << report.resultsSkipped << " results of no user in the file skipped";
+    out() << '.' << Qt::endl;
+    for (const QString &pupil : report.merged)
+        out() << "merged: " << pupil << Qt::endl;
     return Ok;
 }
 
@@ -171,12 +201,42 @@ int main(int argc, char *argv[])
         return Ok;
     }
     const bool csv = args.removeAll(QStringLiteral("--csv")) > 0;
-    if (args.size() != 2) {
+    QString server;
+    const int serverAt = args.indexOf(QStringLiteral("--server"));
+    if (serverAt >= 0) {
+        if (serverAt + 1 >= args.size() || args.at(serverAt + 1).isEmpty()) {
+            err() << kHelp;
+            return Usage;
+        }
+        server = args.at(serverAt + 1);
+        args.remove(serverAt, 2);
+        // A command line is visible to every user of the computer.
+        if (db::maskedConninfo(server) != server) {
+            err() << "velorix-db: put the password in ~/.pgpass, not on the command line." << Qt::endl;
+            return Usage;
+        }
+    }
+    const QString command = args.value(0);
+    if (command == QLatin1String("import")) {
+        if (args.size() != 2 || server.isEmpty() || csv) {
+            err() << kHelp;
+            return Usage;
+        }
+        StoreConfig target = StoreConfig::forServer(server);
+        // One transaction carries the whole file; it may take a while.
+        target.serverTimeoutMs = 120000;
+        try {
+            return import(StoreConfig::forTool(args.at(1)), target);
+        } catch (const std::exception &error) {
+            err() << "velorix-db: " << error.what() << Qt::endl;
+            return Failure;
+        }
+    }
+    if (args.size() != (server.isEmpty() ? 2 : 1)) {
         err() << kHelp;
         return Usage;
     }
-    const QString command = args.at(0);
-    const StoreConfig config = StoreConfig::forTool(args.at(1));
+    const StoreConfig config = server.isEmpty() ? StoreConfig::forTool(args.at(1)) : StoreConfig::forServer(server);
     try {
         if (command == QLatin1String("init") && !csv)
             return init(config);

@@ -1,6 +1,8 @@
 #include "StoreConfig.h"
 
+#include <ServerConnection.h>
 #include <Settings.h>
+#include <IntegerText.h>
 
 #include <QDir>
 
@@ -20,6 +22,11 @@ StoreConfig StoreConfig::forFile(const QString &path, const Settings &settings)
     // An empty key would leave stored passwords readable; keep the default then.
     if (config.cipherKey.isEmpty())
         config.cipherKey = QStringLiteral("ALPHA_MASK");
+    config.databaseServer = settings.value(kSection, QStringLiteral("DatabaseServer")).trimmed();
+    const std::optional<qint32> timeout =
+        toInt32(settings.value(kSection, QStringLiteral("DatabaseServerTimeoutMs")));
+    if (timeout && *timeout > 0)
+        config.serverTimeoutMs = *timeout;
     return config;
 }
 
@@ -35,6 +42,18 @@ StoreConfig StoreConfig::forTool(const QString &path)
     if (!password.isEmpty())
         settings.setValue(kSection, QStringLiteral("DatabasePassword"), QString::fromUtf8(password));
     return forFile(path, settings);
+}
+
+StoreConfig StoreConfig::forServer(const QString &conninfo)
+{
+    StoreConfig config = forTool(QString());
+    config.databaseServer = conninfo;
+    return config;
+}
+
+QString StoreConfig::location() const
+{
+    return onServer() ? db::maskedConninfo(databaseServer) : databasePath;
 }
 
 } // namespace velorix

@@ -48,6 +48,20 @@ QString resultListText(const QList<TestResult> &results)
     return rows.join(QLatin1Char(';'));
 }
 
+qint32 roundedQuotient(qint64 numerator, qint64 denominator)
+{
+    qint64 quotient = numerator / denominator;
+    qint64 remainder = numerator % denominator;
+    if (remainder < 0) {
+        remainder += denominator;
+        --quotient;
+    }
+    const qint64 twice = 2 * remainder;
+    if (twice > denominator || (twice == denominator && (quotient & 1)))
+        ++quotient;
+    return qint32(quotient);
+}
+
 QString personalFolderName(const UserRecord &user)
 {
     const QString pupil = user.surname + QLatin1Char(' ') + user.name;

@@ -71,6 +71,10 @@ QString userListText(const QList<UserSummary> &users);
 /// Rows "chapter/section/test/last/best/average/attempts/extra" joined by ";".
 QString resultListText(const QList<TestResult> &results);
 
+/// numerator / denominator rounded half to even (denominator > 0): how every
+/// stored average is rounded.
+qint32 roundedQuotient(qint64 numerator, qint64 denominator);
+
 /// The user's personal folder below the personal folders' root, "/"
 /// separated: "<class number><class letter>/<surname> <name>", or
 /// "<surname> <name>" for a privileged user or one without a class.

@@ -16,25 +16,30 @@ bool TChecker::CheckDatabase(const StoreConfig &config, const QStringList &table
             *reason = why;
         return false;
     };
-    QFile file(config.databasePath);
-    if (!file.exists())
-        return fail(QStringLiteral("The database file %1 does not exist.").arg(config.databasePath));
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("The database file %1 cannot be read.").arg(config.databasePath));
-    const QByteArray signature = file.read(4);
-    file.close();
-    if (!db::hasAcs2Signature(signature))
-        return fail(QStringLiteral("The file %1 is not a user database (no signature).").arg(config.databasePath));
+    if (!config.onServer()) {
+        QFile file(config.databasePath);
+        if (!file.exists())
+            return fail(QStringLiteral("The database file %1 does not exist.").arg(config.databasePath));
+        if (!file.open(QIODevice::ReadOnly))
+            return fail(QStringLiteral("The database file %1 cannot be read.").arg(config.databasePath));
+        const QByteArray signature = file.read(4);
+        file.close();
+        if (!db::hasAcs2Signature(signature))
+            return fail(QStringLiteral("The file %1 is not a user database (no signature).").arg(config.databasePath));
+    }
 
     try {
         TDBInt store(config);
-        db::TACRTable &table = store.dataModule().Table;
         for (const QString &name : tables) {
-            table.SetTableName(name);
-            table.Open();
-            table.Close();
+            const QStringList columns = name == QLatin1String("users")     ? userColumns()
+                                        : name == QLatin1String("results") ? resultColumns()
+                                                                           : QStringList();
+            store.engine().requireTable(name, columns);
         }
     } catch (const std::exception &error) {
+        if (config.onServer())
+            return fail(QStringLiteral("The database server %1: %2")
+                            .arg(config.location(), QString::fromStdString(error.what())));
         return fail(QString::fromStdString(error.what()));
     }
     if (reason)

@@ -8,7 +8,9 @@
 namespace velorix {
 
 /// The start-up check of the user database: the file exists, carries the
-/// signature, opens with the password and holds every named table.
+/// signature, opens with the password and holds every named table; or the
+/// server answers within its time bound and holds every named table with the
+/// store's columns.
 class TChecker
 {
 public:

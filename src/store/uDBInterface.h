@@ -1,6 +1,7 @@
 #pragma once
 
 #include "StoreConfig.h"
+#include "StoreEngine.h"
 #include "StoreResults.h"
 #include "uTables.h"
 
@@ -11,8 +12,9 @@
 
 namespace velorix {
 
-/// The user and result operations on the database. Construction opens the
-/// database (raising db::EngineError when it cannot); no operation raises.
+/// The user and result operations on the database, on either engine.
+/// Construction opens a database file (raising db::EngineError when it
+/// cannot); a server is reached by the first operation. No operation raises.
 ///
 /// Each operation comes twice: typed, answering a StoreOutcome and filling
 /// its results, and as the protocol speaks, answering in `reply` with a data
@@ -69,11 +71,13 @@ public:
     /// The results list string of the user, "nil" or "false".
     void GetUserResults(const QString &userId, QString &reply);
 
-    /// The data module, for the integrity check.
-    TDM &dataModule() { return *m_dm; }
+    /// The engine beneath the operations.
+    StoreEngine &engine() { return *m_engine; }
+    /// The embedded file's components; raises db::EngineError on a server.
+    TDM &dataModule();
 
 private:
-    std::unique_ptr<TDM> m_dm;
+    std::unique_ptr<StoreEngine> m_engine;
 };
 
 } // namespace velorix

@@ -29,4 +29,10 @@ public:
 /// Raises db::EngineError when the file exists or cannot be written.
 void CreateUserDatabase(const StoreConfig &config);
 
+/// Creates the tables `users` and `results` on the server `config` names,
+/// with the keys that keep many hosts' registrations and attempts sound,
+/// and the table of imported database files. Raises db::EngineError when a
+/// table exists already or the server refuses.
+void CreateServerTables(const StoreConfig &config);
+
 } // namespace velorix

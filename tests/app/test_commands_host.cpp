@@ -12,6 +12,7 @@
 #include <uCrypto.h>
 #include <uDBTransaction.h>
 #include <uTables.h>
+#include <ServerConnection.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -178,6 +179,7 @@ protected:
         m_log += QString::fromUtf8(process.readAll());
         return m_log;
     }
+    void clearLog() { m_log.clear(); }
 
     QTemporaryDir install;
     QTemporaryDir temp;
@@ -228,6 +230,79 @@ TEST_F(CommandsHostTest, ACourseShellRegistersLogsInStoresAResultAndEndsTheProgr
     // Passwords never reach the log.
     EXPECT_FALSE(output.contains(QStringLiteral("секрет"))) << output.toStdString();
 }
+
+#ifdef VELORIX_TEST_SERVER
+// Two lab computers with no database file of their own share one server:
+// a pupil registered on the first logs in on the second and finds his result.
+TEST_F(CommandsHostTest, TwoHostsOnOneServerShareAPupilAndHisResults)
+{
+    const QString schema = QStringLiteral("hosts%1").arg(QCoreApplication::applicationPid());
+    const QString base = QStringLiteral(VELORIX_TEST_SERVER);
+    db::ServerConnection(base, 10000).exec(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(schema));
+    db::ServerConnection(base, 10000).exec(QStringLiteral("CREATE SCHEMA ") + schema);
+    const QString conninfo = base + QStringLiteral(" options='-csearch_path=%1'").arg(schema);
+    StoreConfig server = StoreConfig::forServer(conninfo);
+    ASSERT_NO_THROW(CreateServerTables(server));
+    ASSERT_TRUE(QDir(install.filePath(QStringLiteral("database"))).removeRecursively());
+
+    const auto useServer = [&] {
+        IniSettings settings(install.filePath(QStringLiteral("velorix.ini")));
+        ASSERT_TRUE(settings.load());
+        ASSERT_TRUE(settings.setValue(QStringLiteral("GeneralSettings"), QStringLiteral("DatabaseServer"), conninfo));
+        ASSERT_TRUE(settings.save());
+    };
+    const QString login = QStringLiteral("Петров;Иван;а;секрет");
+    useServer();
+    writeMovie(scriptMovie(
+        {
+            {"addUser", "Иван;Петров;а;секрет;1", "registred", "1"},
+            {"addTestResult", "1;2;3;70;1;первый", "ResultAdded", "true"},
+        },
+        QStringLiteral("app_exit"), login));
+    start();
+    ASSERT_TRUE(process.waitForFinished(kTimeoutMs)) << log().toStdString();
+    EXPECT_FALSE(log().contains(QStringLiteral("fscommand bad_"))) << log().toStdString();
+    EXPECT_TRUE(log().contains(QStringLiteral("fscommand ok_ResultAdded"))) << log().toStdString();
+
+    // The second computer: a fresh installation folder, the same server.
+    TearDown();
+    process.close();
+    install.remove();
+    QTemporaryDir second;
+    const QDir dir(second.path());
+    dir.mkpath(QStringLiteral("folders"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VELORIX_HOST_PATH), dir.filePath(QStringLiteral("velorix"))));
+    host = dir.filePath(QStringLiteral("velorix"));
+    QFile::setPermissions(host, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    IniSettings settings(dir.filePath(QStringLiteral("velorix.ini")));
+    ASSERT_TRUE(settings.setValue(QStringLiteral("GeneralSettings"), QStringLiteral("DatabaseServer"), conninfo));
+    ASSERT_TRUE(settings.save());
+    QFile movie(dir.filePath(QStringLiteral("start.swf")));
+    ASSERT_TRUE(movie.open(QIODevice::WriteOnly));
+    movie.write(scriptMovie(
+        {
+            // Known on the server already: the shell is refused.
+            {"addUser", "Иван;Петров;а;секрет;1", "registred", "false"},
+            {"validateUser", login, "validated", "1;Иван;", true},
+            {"addTestResult", "1;2;3;90;1;второй", "ResultAdded", "true"},
+            {"getUserResults", "1", "UserResults", "1/2/3/90/90/80/2/второй"},
+        },
+        QStringLiteral("app_exit"), login));
+    movie.close();
+    process.setWorkingDirectory(second.path());
+    clearLog();
+    process.start(host, {});
+    ASSERT_TRUE(process.waitForFinished(kTimeoutMs)) << log().toStdString();
+    const QString output = log();
+    EXPECT_EQ(process.exitCode(), 0) << output.toStdString();
+    for (const char *variable : {"registred", "validated", "ResultAdded", "UserResults"})
+        EXPECT_TRUE(output.contains(QStringLiteral("fscommand ok_%1").arg(QLatin1String(variable))))
+            << variable << "\n" << output.toStdString();
+    EXPECT_FALSE(output.contains(QStringLiteral("fscommand bad_"))) << output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("database")))) << "no file of its own";
+    db::ServerConnection(base, 10000).exec(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(schema));
+}
+#endif
 
 } // namespace
 
