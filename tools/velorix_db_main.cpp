@@ -1,6 +1,7 @@
 // velorix-db: creates, checks and inspects a user database file or server,
 // and imports a lab computer's file into a server.
 
+#include <IniSettings.h>
 #include <ServerConnection.h>
 #include <StoreConfig.h>
 #include <StoreImport.h>
@@ -25,8 +26,8 @@ enum ExitCode { Ok = 0, Failure = 1, Usage = 2 };
 
 const char kHelp[] =
     "Usage: velorix-db COMMAND DATABASE-FILE\n"
-    "       velorix-db COMMAND --server CONNECTION\n"
-    "       velorix-db import DATABASE-FILE --server CONNECTION\n"
+    "       velorix-db COMMAND --server CONNECTION | --settings SETTINGS-FILE\n"
+    "       velorix-db import DATABASE-FILE --server CONNECTION | --settings SETTINGS-FILE\n"
     "\n"
     "Creates, checks and inspects a Velorix user database (database/velorix_db.adb),\n"
     "or the store on a PostgreSQL server a computer lab shares.\n"
@@ -47,6 +48,9 @@ const char kHelp[] =
     "\"postgresql://velorix@school-server/velorix?sslmode=verify-full\"), init,\n"
     "check, users and results work on the server instead of a file. The\n"
     "connection must hold no password: libpq reads it from ~/.pgpass.\n"
+    "--settings SETTINGS-FILE takes the server from a host's settings file\n"
+    "(DatabaseServer and DatabaseServerTimeoutMs in [GeneralSettings]), where\n"
+    "the connection may hold the password: the file is its owner's alone.\n"
     "\n"
     "The database password is the installation's default unless the environment\n"
     "variable VELORIX_DB_PASSWORD holds another one.\n"
@@ -216,13 +220,43 @@ int main(int argc, char *argv[])
             return Usage;
         }
     }
+    int serverTimeoutMs = 0;
+    const int settingsAt = args.indexOf(QStringLiteral("--settings"));
+    if (settingsAt >= 0) {
+        if (!server.isEmpty() || settingsAt + 1 >= args.size() || args.at(settingsAt + 1).isEmpty()) {
+            err() << kHelp;
+            return Usage;
+        }
+        IniSettings settings(args.at(settingsAt + 1));
+        if (!QFileInfo(settings.path()).isFile() || !settings.load()) {
+            err() << "velorix-db: cannot read the settings file " << settings.path()
+                  << (settings.errorString().isEmpty() ? QString() : QStringLiteral(": ") + settings.errorString())
+                  << Qt::endl;
+            return Failure;
+        }
+        const StoreConfig fromSettings = StoreConfig::forFile(QString(), settings);
+        if (!fromSettings.onServer()) {
+            err() << "velorix-db: " << settings.path() << " names no DatabaseServer in [GeneralSettings]"
+                  << Qt::endl;
+            return Failure;
+        }
+        server = fromSettings.databaseServer;
+        serverTimeoutMs = fromSettings.serverTimeoutMs;
+        args.remove(settingsAt, 2);
+    }
+    const auto serverConfig = [&] {
+        StoreConfig config = StoreConfig::forServer(server);
+        if (serverTimeoutMs > 0)
+            config.serverTimeoutMs = serverTimeoutMs;
+        return config;
+    };
     const QString command = args.value(0);
     if (command == QLatin1String("import")) {
         if (args.size() != 2 || server.isEmpty() || csv) {
             err() << kHelp;
             return Usage;
         }
-        StoreConfig target = StoreConfig::forServer(server);
+        StoreConfig target = serverConfig();
         // One transaction carries the whole file; it may take a while.
         target.serverTimeoutMs = 120000;
         try {
@@ -236,7 +270,7 @@ int main(int argc, char *argv[])
         err() << kHelp;
         return Usage;
     }
-    const StoreConfig config = server.isEmpty() ? StoreConfig::forTool(args.at(1)) : StoreConfig::forServer(server);
+    const StoreConfig config = server.isEmpty() ? StoreConfig::forTool(args.at(1)) : serverConfig();
     try {
         if (command == QLatin1String("init") && !csv)
             return init(config);

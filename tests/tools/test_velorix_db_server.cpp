@@ -212,3 +212,42 @@ TEST(VelorixDbServer, ImportRefusesADamagedOrForeignFileAndWritesNothing)
     EXPECT_EQ(tool({"import", good.databasePath, "--server", lab.databaseServer}).exitCode, 0);
     EXPECT_EQ(results(lab, "1"), "1/1/1/10/90/50/2/file");
 }
+
+// The tool reaches the server a host's settings file names, password and all.
+TEST(VelorixDbServer, TakesTheServerFromAHostSettingsFile)
+{
+    db::ServerConnection(testServer(), 10000).exec("DROP SCHEMA IF EXISTS toolsettings CASCADE");
+    db::ServerConnection(testServer(), 10000).exec("CREATE SCHEMA toolsettings");
+    QTemporaryDir dir;
+    const auto settingsFile = [&](const char *name, const QByteArray &text) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        return path;
+    };
+    // Written as the host's settings file may have been, Windows line ends and all.
+    const QString host = settingsFile(
+        "velorix.ini", "[GeneralSettings]\r\nDatabaseServer = " + inSchema(testServer(), "toolsettings").toUtf8()
+                           + "\r\nDatabaseServerTimeoutMs=5000\r\n");
+    Outcome o = tool({"init", "--settings", host});
+    ASSERT_EQ(o.exitCode, 0) << o.err.toStdString();
+    o = tool({"check", "--settings", host});
+    EXPECT_EQ(o.exitCode, 0) << o.err.toStdString();
+    EXPECT_EQ(db::ServerConnection(testServer(), 10000)
+                  .exec("SELECT count(*) FROM information_schema.tables WHERE table_schema = 'toolsettings'")
+                  .rows.value(0).value(0).toInt(),
+              2);
+
+    const QString fileOnly = settingsFile("file.ini", "[GeneralSettings]\r\nCipherKey=abc\r\n");
+    o = tool({"users", "--settings", fileOnly});
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_TRUE(o.err.contains("DatabaseServer")) << o.err.toStdString();
+    o = tool({"users", "--settings", dir.filePath("missing.ini")});
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_TRUE(o.err.contains("missing.ini")) << o.err.toStdString();
+    o = tool({"users", "--settings", host, "--server", inSchema(testServer(), "toolsettings")});
+    EXPECT_EQ(o.exitCode, 2);
+    db::ServerConnection::dropKept();
+    db::ServerConnection(testServer(), 10000).exec("DROP SCHEMA toolsettings CASCADE");
+}
