@@ -181,7 +181,13 @@
           report('The movie takes no variables; dropped: ' + pairs.map((p) => p[0]).join(', '));
           return;
         }
-        for (const [name, value] of pairs) player.SetVariable(name, value);
+        for (const [name, value] of pairs) {
+          // The engine hands an empty text to the movie as the text "null";
+          // left out, the value reaches the movie's setter as undefined, and
+          // the setter stores the empty text.
+          if (value === '') player.SetVariable(name);
+          else player.SetVariable(name, value);
+        }
       });
     },
 
