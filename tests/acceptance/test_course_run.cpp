@@ -369,44 +369,52 @@ TEST_F(CourseRunTest, ACourseShellWalksEveryCommandOnTheDemoInstallation)
 
     // The replies, in order, as the movie read them.
     const QStringList got = replies();
+    // Where a reply carries data that is not fixed, its check sees the rest.
     const QString recordStart = QStringLiteral("validated=1;Иван;Батькович;Петров;1.1.2001;true;Иван;");
-    const QList<std::pair<QString, std::function<bool(const QString &)>>> expected = {
+    // The record's fields 7 to 13 follow the seven given.
+    const auto fourteenFields = [](const QString &rest) { return rest.split(QLatin1Char(';')).size() == 7; };
+    // The report and the print scratch file have no type title: empty
+    // labels; the order is the file system's.
+    const auto personalFiles = [](const QString &rest) {
+        QStringList labels = rest.split(QLatin1Char(';'));
+        labels.sort();
+        return labels == QStringList({QString(), QString(), QStringLiteral("animation_Маятник.dfg"),
+                                      QStringLiteral("picture_Штатив.jpg")});
+    };
+    struct Reply
+    {
+        QString text;
+        std::function<bool(const QString &)> rest; ///< none: the reply is `text` exactly
+    };
+    const QList<Reply> expected = {
         {"askedLogin = nil", nullptr},
         {"registred=1", nullptr},
         {"registred=false", nullptr},
         {"registred=2", nullptr},
         {"UsersData=Иван,Петров,а,1;Анна,Смирнова,б,2", nullptr},
         {"validated=false", nullptr},
-        {recordStart, [](const QString &r) { return r.count(QLatin1Char(';')) == 13; }},
+        {recordStart, fourteenFields},
         {"ResultAdded=true", nullptr},
         {"UserResults=1/2/3/70/70/70/1/демо", nullptr},
         {"UserResults=nil", nullptr},
         {"validated=false", nullptr}, // the old password no longer opens
-        {recordStart, [](const QString &r) { return r.count(QLatin1Char(';')) == 13; }},
+        {recordStart, fourteenFields},
         {"UserDeleted=true", nullptr},
         {"UsersData=Иван,Петров,а,1", nullptr},
-        {"UsersFiles=", nullptr}, // below, as a set: the file system's order
+        {"UsersFiles=", personalFiles},
         {"UsersFiles=", nullptr}, // logged out: the root holds only folders
     };
     ASSERT_EQ(got.size(), expected.size()) << got.join(QLatin1Char('\n')).toStdString();
     for (int i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE(i);
-        const auto &[text, check] = expected.at(i);
-        if (check || i == 14) {
-            EXPECT_TRUE(got.at(i).startsWith(text)) << got.at(i).toStdString();
-            if (check) {
-                EXPECT_TRUE(check(got.at(i))) << got.at(i).toStdString();
-            }
+        const Reply &reply = expected.at(i);
+        if (reply.rest) {
+            EXPECT_TRUE(got.at(i).startsWith(reply.text)) << got.at(i).toStdString();
+            EXPECT_TRUE(reply.rest(got.at(i).mid(reply.text.size()))) << got.at(i).toStdString();
         } else {
-            EXPECT_EQ(got.at(i).toStdString(), text.toStdString());
+            EXPECT_EQ(got.at(i).toStdString(), reply.text.toStdString());
         }
     }
-    // The report and the print scratch file have no type title: empty labels.
-    QStringList labels = got.at(14).mid(QStringLiteral("UsersFiles=").size()).split(QLatin1Char(';'));
-    labels.sort();
-    EXPECT_EQ(labels, QStringList({QString(), QString(), QStringLiteral("animation_Маятник.dfg"),
-                                   QStringLiteral("picture_Штатив.jpg")}))
-        << got.at(14).toStdString();
     EXPECT_TRUE(log().contains(QStringLiteral("no printer: report not printed"))) << log().toStdString();
     // No command failed or fell short on the way.
     for (const QString &line : log().split(QLatin1Char('\n'))) {
