@@ -462,11 +462,12 @@ TEST_F(CourseRunTest, ACourseShellWalksEveryCommandOnTheDemoInstallation)
     EXPECT_EQ(remembered("LastPassword"), kNewPassword);
     const int width = settings.value(QStringLiteral("GeneralSettings"), QStringLiteral("FWid")).toInt();
     const int height = settings.value(QStringLiteral("GeneralSettings"), QStringLiteral("FHei")).toInt();
-    // The outer size: the maximised window's client area and its frame.
+    // The outer size: the maximised window's client area and its frame,
+    // which may reach past the screen's edges.
     EXPECT_GE(width, shellFrame.width());
-    EXPECT_LE(width, display.screen().width());
+    EXPECT_LE(width, shellFrame.width() + 32);
     EXPECT_GT(height, shellFrame.height());
-    EXPECT_LE(height, display.screen().height());
+    EXPECT_LE(height, shellFrame.height() + 96);
 
     // The database, as an administrator reads it.
     const auto dbTool = [&](QStringList args) {
