@@ -45,16 +45,34 @@ QByteArray HostMovies::wrapperMovie(const QString &urlParameter, SwfCompression 
     const QString name = QStringLiteral("name");
     const QString value = QStringLiteral("value");
 
-    // function (name, value) { _level0[name] = value; }
+    // function (name, value) {
+    //     _level0[name] = value === null || value === undefined ? "" : value; }
     // `_level0` is looked up on each call, so it reaches whatever movie holds
-    // level 0 by then, not the wrapper.
+    // level 0 by then, not the wrapper. The engine page leaves an empty value
+    // out (the engine would turn it into the text "null"); a reply such as
+    // "UsersFiles=" must still read as "".
     Avm1Builder setter;
+    const Avm1Builder::Label empty = setter.newLabel();
+    const Avm1Builder::Label keep = setter.newLabel();
     setter.pushString(level0);
     setter.op(Avm1Op::GetVariable);
     setter.pushString(name);
     setter.op(Avm1Op::GetVariable);
     setter.pushString(value);
     setter.op(Avm1Op::GetVariable);
+    setter.op(Avm1Op::PushDuplicate);
+    setter.push(Avm1Value::null());
+    setter.op(Avm1Op::StrictEquals);
+    setter.branchIfTrue(empty);
+    setter.op(Avm1Op::PushDuplicate);
+    setter.push(Avm1Value::undefined());
+    setter.op(Avm1Op::StrictEquals);
+    setter.op(Avm1Op::Not);
+    setter.branchIfTrue(keep);
+    setter.bind(empty);
+    setter.op(Avm1Op::Pop);
+    setter.pushString(QString());
+    setter.bind(keep);
     setter.op(Avm1Op::SetMember);
 
     // function (name) { return _level0[name]; }

@@ -37,6 +37,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 using namespace velorix;
 
@@ -350,6 +351,88 @@ TEST_F(ShellWindowTest, ScreenshotOfTheDemoCourse)
         for (int x = inside.left(); x < inside.right(); x += 7)
             colours.insert(shot.pixel(x, y));
     EXPECT_GT(colours.size(), 20) << "the course shell shows almost nothing";
+}
+
+// Whether `colour` is within `slack` of `expected` in each channel.
+bool near(QRgb colour, QRgb expected, int slack = 10)
+{
+    return std::abs(qRed(colour) - qRed(expected)) <= slack && std::abs(qGreen(colour) - qGreen(expected)) <= slack
+           && std::abs(qBlue(colour) - qBlue(expected)) <= slack;
+}
+
+// Whether `colour` is one of the page's vertical gradient.
+bool pageColour(QRgb colour)
+{
+    const QRgb top = 0xf4f7fb;
+    const QRgb bottom = 0xd9e3ee;
+    const auto within = [](int value, int a, int b) { return value >= std::min(a, b) - 6 && value <= std::max(a, b) + 6; };
+    return within(qRed(colour), qRed(top), qRed(bottom)) && within(qGreen(colour), qGreen(top), qGreen(bottom))
+           && within(qBlue(colour), qBlue(top), qBlue(bottom));
+}
+
+TEST_F(ShellWindowTest, TheDemoCourseFillsTheWindowWhateverItsShape)
+{
+    QFile demo(QStringLiteral(VELORIX_DEMO_SHELL_SWF));
+    ASSERT_TRUE(demo.open(QIODevice::ReadOnly)) << "demo course shell not built: " << VELORIX_DEMO_SHELL_SWF;
+    createWindow(demo.readAll(), {QStringLiteral("askLogin")});
+    showWindow();
+    ASSERT_TRUE(waitForCommands(1)) << "the demo course shell did not start";
+    ASSERT_TRUE(waitFor([this] { return form->isMaximized(); }));
+
+    // What the window shows, its edges checked against the page's design:
+    // the header's colour along the top, the page's lower colour along the
+    // bottom, the page's gradient down both sides below the header.
+    struct Edges
+    {
+        QImage picture;
+        QString fault;
+    };
+    const auto look = [this] {
+        Edges edges;
+        const QImage screen = form->screen()->grabWindow(0).toImage();
+        edges.picture = screen.copy(form->geometry());
+        const QImage &p = edges.picture;
+        if (p.width() < 100 || p.height() < 100)
+            return Edges{p, QStringLiteral("no picture")};
+        for (int x = 0; x < p.width(); x += 3) {
+            if (!near(p.pixel(x, 0), 0x1f4e79))
+                return Edges{p, QStringLiteral("top row at x %1: %2").arg(x).arg(p.pixel(x, 0) & 0xffffff, 6, 16)};
+            for (int y : {p.height() - 1, p.height() - 2}) {
+                if (!near(p.pixel(x, y), 0xd9e3ee))
+                    return Edges{p, QStringLiteral("bottom row %1 at x %2: %3").arg(y).arg(x).arg(p.pixel(x, y) & 0xffffff, 6, 16)};
+            }
+        }
+        // Below the header, which is 70 of the stage's 595 pixels high.
+        for (int y = p.height() / 4; y < p.height(); y += 3) {
+            for (int x : {0, p.width() - 1}) {
+                if (!pageColour(p.pixel(x, y)))
+                    return Edges{p, QStringLiteral("side at %1, %2: %3").arg(x).arg(y).arg(p.pixel(x, y) & 0xffffff, 6, 16)};
+            }
+        }
+        return edges;
+    };
+
+    // Maximised on the 1280 x 1024 screen the window is taller than the
+    // stage's shape; 1024 x 768 nearly its shape; 1200 x 500 much wider.
+    const QList<QSize> restored = {QSize(), QSize(1024, 768), QSize(1200, 500)};
+    for (const QSize &size : restored) {
+        if (size.isValid()) {
+            form->showNormal();
+            form->resize(size);
+            ASSERT_TRUE(waitFor([&] { return !form->isMaximized() && form->geometry().size() == size; }))
+                << "the window did not take " << size.width() << " x " << size.height();
+        }
+        SCOPED_TRACE(QStringLiteral("%1 x %2").arg(form->width()).arg(form->height()).toStdString());
+        // The engine redraws a few frames after a resize.
+        Edges edges;
+        const bool filled = waitFor([&] {
+            edges = look();
+            return edges.fault.isEmpty();
+        }, 15000);
+        const QString file = QStringLiteral(VELORIX_FILL_SCREENSHOT_PATH "/shell-%1x%2.png").arg(form->width()).arg(form->height());
+        edges.picture.save(file);
+        EXPECT_TRUE(filled) << edges.fault.toStdString() << "; see " << file.toStdString();
+    }
 }
 
 // Copies the folder `from` with everything below it to `to`.

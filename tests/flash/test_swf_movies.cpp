@@ -181,6 +181,16 @@ TEST(SwfMovies, WrapperRegistersCallbacksThenLoadsTheMovieAtLevel0)
 
     const Value missing = machine.callCallback(QStringLiteral("GetVariable"), {Value::text(QStringLiteral("nothing"))});
     EXPECT_EQ(missing.kind, Value::Kind::Undefined);
+
+    // An empty reply ("UsersFiles=") arrives from the engine as null or not at
+    // all; the movie must read the empty text, never null or "null".
+    for (const Value &handed : {Value::nullValue(), Value(), Value::text(QString())}) {
+        machine.callCallback(QStringLiteral("SetVariable"), {Value::text(QStringLiteral("UsersFiles")), handed});
+        ASSERT_TRUE(machine.errorString().isEmpty()) << machine.errorString().toStdString();
+        const Value set = machine.variable(QStringLiteral("UsersFiles"));
+        EXPECT_EQ(set.kind, Value::Kind::String);
+        EXPECT_EQ(set.toString(), QString());
+    }
 }
 
 TEST(SwfMovies, WrapperWithoutMovieUrlLoadsNothing)

@@ -18,9 +18,10 @@ class ConfirmDialog extends Sprite {
 
 	public function new() {
 		super();
-		// The dimmed layer also takes every click meant for the screen below.
+		// The dimmed layer also takes every click meant for the screen below;
+		// it reaches as far as the page does.
 		graphics.beginFill(0x000000, 0.45);
-		graphics.drawRect(0, 0, Theme.WIDTH, Theme.HEIGHT);
+		graphics.drawRect(-Theme.BLEED, -Theme.BLEED, Theme.WIDTH + 2 * Theme.BLEED, Theme.HEIGHT + 2 * Theme.BLEED);
 		graphics.endFill();
 
 		var box = new Sprite();

@@ -110,14 +110,22 @@ class ShellView extends Sprite {
 		return c;
 	}
 
+	/**
+		The player shows the whole 800 × 595 stage in a window of any shape
+		and lets what lies beyond the stage show in the spare strips; the
+		page and the header band reach far past the stage so those strips
+		continue the page (header colour above, the page's lower colour
+		below, both sideways) instead of a bare background.
+	**/
 	function drawPage():Void {
+		var bleed = Theme.BLEED;
 		var m = new Matrix();
 		m.createGradientBox(Theme.WIDTH, Theme.HEIGHT, Math.PI / 2);
 		graphics.beginGradientFill(GradientType.LINEAR, [Theme.PAGE_TOP, Theme.PAGE_BOTTOM], [1, 1], [0, 255], m);
-		graphics.drawRect(0, 0, Theme.WIDTH, Theme.HEIGHT);
+		graphics.drawRect(-bleed, 0, Theme.WIDTH + 2 * bleed, Theme.HEIGHT + bleed);
 		graphics.endFill();
 		graphics.beginFill(Theme.HEADER);
-		graphics.drawRect(0, 0, Theme.WIDTH, HEADER_H);
+		graphics.drawRect(-bleed, -bleed, Theme.WIDTH + 2 * bleed, HEADER_H + bleed);
 		graphics.endFill();
 
 		var title = Theme.label(Texts.APP_TITLE, 26, Theme.HEADER_TEXT, true);

@@ -9,6 +9,9 @@ import flash.text.TextFormatAlign;
 class Theme {
 	public static inline var WIDTH = 800;
 	public static inline var HEIGHT = 595;
+	// How far the page's background reaches past the stage on every side,
+	// in stage pixels: more than any window's spare strip at its scale.
+	public static inline var BLEED = 4000;
 
 	// Device font: Cyrillic needs no embedded glyphs then.
 	public static inline var FONT = "_sans";

@@ -181,7 +181,15 @@
           report('The movie takes no variables; dropped: ' + pairs.map((p) => p[0]).join(', '));
           return;
         }
-        for (const [name, value] of pairs) player.SetVariable(name, value);
+        // The engine hands an empty text to an AVM1 movie as the text "null".
+        // Our wrapper's setter (AVM1 movies only) stores the empty text for a
+        // value left out; AVM2 movies register setters of their own and get
+        // every value as it is.
+        const wrapped = current !== null && current.urlParameter !== '';
+        for (const [name, value] of pairs) {
+          if (value === '' && wrapped) player.SetVariable(name);
+          else player.SetVariable(name, value);
+        }
       });
     },
 
