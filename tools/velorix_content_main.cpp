@@ -1,6 +1,8 @@
 // velorix-content: checks an installation's course content and packs media
 // files into it the way the host reads them.
 
+#include "ToolStreams.h"
+
 #include "ContentCheck.h"
 
 #include <FolderHandle.h>
@@ -21,6 +23,8 @@
 #include <unistd.h>
 
 using namespace velorix;
+using velorix::tool::err;
+using velorix::tool::out;
 
 namespace {
 
@@ -65,18 +69,6 @@ const char kHelp[] =
     "\n"
     "Exit status: 0 every file opens (check) or the file was written, 1 some\n"
     "file does not open or nothing was written, 2 wrong usage.\n";
-
-QTextStream &out()
-{
-    static QTextStream stream(stdout);
-    return stream;
-}
-
-QTextStream &err()
-{
-    static QTextStream stream(stderr);
-    return stream;
-}
 
 int usage(const QString &why)
 {

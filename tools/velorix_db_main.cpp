@@ -1,6 +1,8 @@
 // velorix-db: creates, checks and inspects a user database file or server,
 // and imports a lab computer's file into a server.
 
+#include "ToolStreams.h"
+
 #include <IniSettings.h>
 #include <ServerConnection.h>
 #include <StoreConfig.h>
@@ -19,6 +21,8 @@
 #include <cstdio>
 
 using namespace velorix;
+using velorix::tool::err;
+using velorix::tool::out;
 
 namespace {
 
@@ -61,18 +65,6 @@ const char kHelp[] =
     "\n"
     "Exit status: 0 done, 1 the file is missing, not a user database, or the\n"
     "password does not open it, or the server cannot be used, 2 wrong usage.\n";
-
-QTextStream &out()
-{
-    static QTextStream stream(stdout);
-    return stream;
-}
-
-QTextStream &err()
-{
-    static QTextStream stream(stderr);
-    return stream;
-}
 
 // A spreadsheet takes a cell that starts with one of these for a formula; a
 // pupil's name or a result's text must never run as one.

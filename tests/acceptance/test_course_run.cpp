@@ -418,8 +418,9 @@ TEST_F(CourseRunTest, ACourseShellWalksEveryCommandOnTheDemoInstallation)
     EXPECT_TRUE(log().contains(QStringLiteral("no printer: report not printed"))) << log().toStdString();
     // No command failed or fell short on the way.
     for (const QString &line : log().split(QLatin1Char('\n'))) {
-        if (line.contains(QStringLiteral("velorix.command:")))
+        if (line.contains(QStringLiteral("velorix.command:"))) {
             EXPECT_TRUE(line.contains(QStringLiteral("velorix.command: fscommand "))) << line.toStdString();
+        }
     }
 
     // The personal folder.

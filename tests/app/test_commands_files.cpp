@@ -286,8 +286,9 @@ TEST_F(FileCommandsTest, AReadOnlyPersonalFolderLosesNothing)
     for (const QString &path : {db.appDir(), content.path()})
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
                                         | QFile::ExeOther);
-    if (geteuid() == 0)
+    if (geteuid() == 0) {
         ASSERT_EQ(::chown(QFile::encodeName(pupilFolder()).constData(), 65534, 65534), 0);
+    }
     QFile::setPermissions(pupilFolder(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
 
     const bool asExpected = withoutPrivileges([this] {

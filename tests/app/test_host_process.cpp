@@ -3,6 +3,7 @@
 #include "Settings.h"
 
 #include <StoreConfig.h>
+#include <TestDisplay.h>
 #include <SwfMovies.h>
 #include <uTables.h>
 
@@ -75,104 +76,14 @@ private:
     QString m_log;
 };
 
-// Talks to the window manager of the test display.
-class Display
+// The managed top-level window of process `pid` whose title is `title`.
+xcb_window_t findWindow(velorix::TestDisplay &display, qint64 pid, const QByteArray &title)
 {
-public:
-    Display() : connection(xcb_connect(nullptr, nullptr))
-    {
-        root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    }
-    ~Display() { xcb_disconnect(connection); }
-
-    xcb_atom_t atom(const char *name)
-    {
-        auto *reply = xcb_intern_atom_reply(
-            connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr);
-        const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        free(reply);
-        return result;
-    }
-
-    QList<quint32> property(xcb_window_t window, const char *name, xcb_atom_t type)
-    {
-        QList<quint32> values;
-        auto *reply = xcb_get_property_reply(
-            connection, xcb_get_property(connection, 0, window, atom(name), type, 0, 1024), nullptr);
-        if (reply && reply->format == 32) {
-            const auto *data = static_cast<const quint32 *>(xcb_get_property_value(reply));
-            for (int i = 0; i < xcb_get_property_value_length(reply) / 4; ++i)
-                values << data[i];
-        }
-        free(reply);
-        return values;
-    }
-
-    /// The managed top-level windows of process `pid`.
-    QList<xcb_window_t> windowsOf(qint64 pid)
-    {
-        QList<xcb_window_t> windows;
-        for (quint32 window : property(root, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW)) {
-            if (property(window, "_NET_WM_PID", XCB_ATOM_CARDINAL).contains(quint32(pid)))
-                windows << window;
-        }
-        return windows;
-    }
-
-    /// The managed top-level window of process `pid` whose title is `title`.
-    xcb_window_t findWindow(qint64 pid, const QByteArray &title)
-    {
-        for (xcb_window_t window : windowsOf(pid)) {
-            auto *reply = xcb_get_property_reply(
-                connection,
-                xcb_get_property(connection, 0, window, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 0, 256),
-                nullptr);
-            const QByteArray name = reply ? QByteArray(static_cast<const char *>(xcb_get_property_value(reply)),
-                                                       xcb_get_property_value_length(reply))
-                                          : QByteArray();
-            free(reply);
-            if (name == title)
-                return window;
-        }
-        return XCB_WINDOW_NONE;
-    }
-
-    /// Asks the X server itself, so every request the window's owner sent
-    /// before is already applied.
-    bool isViewable(xcb_window_t window)
-    {
-        auto *reply = xcb_get_window_attributes_reply(
-            connection, xcb_get_window_attributes(connection, window), nullptr);
-        const bool viewable = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
-        free(reply);
-        return viewable;
-    }
-
-    bool isMaximised(xcb_window_t window)
-    {
-        const QList<quint32> state = property(window, "_NET_WM_STATE", XCB_ATOM_ATOM);
-        return state.contains(atom("_NET_WM_STATE_MAXIMIZED_VERT"))
-               && state.contains(atom("_NET_WM_STATE_MAXIMIZED_HORZ"));
-    }
-
-    /// What the window manager sends for the close button and Alt+F4.
-    void close(xcb_window_t window)
-    {
-        xcb_client_message_event_t message = {};
-        message.response_type = XCB_CLIENT_MESSAGE;
-        message.format = 32;
-        message.window = window;
-        message.type = atom("WM_PROTOCOLS");
-        message.data.data32[0] = atom("WM_DELETE_WINDOW");
-        message.data.data32[1] = XCB_CURRENT_TIME;
-        xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT,
-                       reinterpret_cast<const char *>(&message));
-        xcb_flush(connection);
-    }
-
-    xcb_connection_t *connection;
-    xcb_window_t root;
-};
+    for (xcb_window_t window : display.windowsOf(pid))
+        if (display.title(window) == title)
+            return window;
+    return XCB_WINDOW_NONE;
+}
 
 class HostProcessTest : public ::testing::Test
 {
@@ -210,10 +121,10 @@ TEST_F(HostProcessTest, PlaysTheCourseShellOfItsWorkingDirectoryAndRefusesASecon
         << first->log().toStdString();
     EXPECT_FALSE(first->log().contains(QStringLiteral("velorix.message:"))) << first->log().toStdString();
 
-    Display display;
+    velorix::TestDisplay display;
     xcb_window_t window = XCB_WINDOW_NONE;
     QDeadlineTimer deadline(kTimeoutMs);
-    while ((window = display.findWindow(first->process.processId(), "Велорикс")) == XCB_WINDOW_NONE
+    while ((window = findWindow(display, first->process.processId(), "Велорикс")) == XCB_WINDOW_NONE
            || !display.isMaximised(window)) {
         ASSERT_FALSE(deadline.hasExpired()) << "no maximised window titled Велорикс";
         QThread::msleep(100);
@@ -252,10 +163,10 @@ TEST_F(HostProcessTest, CloseButtonTellsTheMovieAndKeepsTheWindow)
 {
     install(SwfMovies::echoMovie(QStringLiteral("exit"), QStringLiteral("exitSeen")));
     auto host = start();
-    Display display;
+    velorix::TestDisplay display;
     xcb_window_t window = XCB_WINDOW_NONE;
     QDeadlineTimer deadline(kTimeoutMs);
-    while ((window = display.findWindow(host->process.processId(), "Велорикс")) == XCB_WINDOW_NONE) {
+    while ((window = findWindow(display, host->process.processId(), "Велорикс")) == XCB_WINDOW_NONE) {
         ASSERT_FALSE(deadline.hasExpired()) << "no window titled Велорикс:\n" << host->log().toStdString();
         QThread::msleep(100);
     }
@@ -268,7 +179,7 @@ TEST_F(HostProcessTest, CloseButtonTellsTheMovieAndKeepsTheWindow)
     // exit=true, before the movie's answer could come back.
     EXPECT_TRUE(display.isViewable(window)) << "the close button hid the window";
     EXPECT_EQ(host->process.state(), QProcess::Running);
-    EXPECT_NE(display.findWindow(host->process.processId(), "Велорикс"), XCB_WINDOW_NONE)
+    EXPECT_NE(findWindow(display, host->process.processId(), "Велорикс"), XCB_WINDOW_NONE)
         << "the close button closed the window";
 }
 

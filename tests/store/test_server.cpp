@@ -100,8 +100,9 @@ TEST(ServerCheck, PassesTheStoreTablesAndRefusesTheRest)
             EXPECT_FALSE(reason.contains(secret)) << c.what << ": the reason shows a password";
         // The host keeps a store that fails the check closed; one it cannot
         // reach also answers every command with its failure.
-        if (!c.passes && QString::fromUtf8(c.what) != "no results table" && QString::fromUtf8(c.what) != "a column missing")
+        if (!c.passes && QString::fromUtf8(c.what) != "no results table" && QString::fromUtf8(c.what) != "a column missing") {
             EXPECT_EQ(failureForms(config), kAllFalse) << c.what;
+        }
     }
     // The password role's complete store works as a lab host uses it.
     EXPECT_EQ(run(owned, [](TDBTransaction &t, QString &r) { t.AddUser(registration("Анна", "Котова", "а", "p"), r); }), "1");

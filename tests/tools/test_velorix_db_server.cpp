@@ -235,7 +235,8 @@ TEST(VelorixDbServer, TakesTheServerFromAHostSettingsFile)
     o = tool({"check", "--settings", host});
     EXPECT_EQ(o.exitCode, 0) << o.err.toStdString();
     EXPECT_EQ(db::ServerConnection(testServer(), 10000)
-                  .exec("SELECT count(*) FROM information_schema.tables WHERE table_schema = 'toolsettings'")
+                  .exec("SELECT count(*) FROM information_schema.tables WHERE table_schema = 'toolsettings' "
+                        "AND table_name IN ('users', 'results')")
                   .rows.value(0).value(0).toInt(),
               2);
 
