@@ -58,18 +58,10 @@ QString storedExtensionOf(const QString &fileName)
 bool readWhole(const QString &path, QByteArray *content, QString *error)
 {
     // A pipe or device left in a content folder is refused, not waited on.
-    QFile file;
-    if (!openFileForReading(file, path, nullptr, error))
+    std::optional<QByteArray> bytes = readRegularFile(path, TDecryptor::DefaultStreamLimit, error);
+    if (!bytes)
         return false;
-    if (file.size() > TDecryptor::DefaultStreamLimit) {
-        *error = QStringLiteral("larger than the host reads (%1 bytes)").arg(TDecryptor::DefaultStreamLimit);
-        return false;
-    }
-    *content = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        *error = file.errorString();
-        return false;
-    }
+    *content = std::move(*bytes);
     return true;
 }
 

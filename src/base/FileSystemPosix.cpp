@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -316,6 +317,56 @@ bool openFileForReading(QFile &file, const QString &path, const FolderHandle *ro
         return fail(QStringLiteral("Cannot open %1: %2").arg(path, file.errorString()));
     }
     return true;
+}
+
+std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxBytes, QString *error)
+{
+    const auto fail = [error](const QString &reason) {
+        if (error)
+            *error = reason;
+        return std::nullopt;
+    };
+    int fd;
+    do
+        fd = ::open(nameBytes(path::localPath(path)).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return fail(QStringLiteral("Cannot open %1: %2").arg(path, systemReason(errno)));
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail(QStringLiteral("%1 is not a file").arg(path));
+    }
+    if (st.st_size > maxBytes) {
+        ::close(fd);
+        return fail(QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(maxBytes));
+    }
+    // Sized as the file is now; one byte more tells whether it grew since.
+    QByteArray bytes(qsizetype(st.st_size) + 1, Qt::Uninitialized);
+    qint64 filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            if (bytes.size() > maxBytes) {
+                ::close(fd);
+                return fail(QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(maxBytes));
+            }
+            bytes.resize(std::min<qint64>(maxBytes + 1, bytes.size() * 2 + 4096));
+        }
+        const ssize_t got = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            const int reason = errno;
+            ::close(fd);
+            return fail(QStringLiteral("Cannot read %1: %2").arg(path, systemReason(reason)));
+        }
+        if (got == 0)
+            break;
+        filled += got;
+    }
+    ::close(fd);
+    bytes.truncate(qsizetype(filled));
+    return bytes;
 }
 
 bool makeFolderPath(const QString &path, QFile::Permissions permissions)

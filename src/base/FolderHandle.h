@@ -103,6 +103,12 @@ private:
 /// Returns false and sets `error` otherwise.
 bool openFileForReading(QFile &file, const QString &path, const FolderHandle *root, QString *error);
 
+/// The whole regular file `path`, following links, read with as few system
+/// calls as the bytes allow. A pipe or device is refused without waiting on
+/// it, and a file of more than `maxBytes` is refused unread. Returns nothing
+/// and sets `error` otherwise.
+std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxBytes, QString *error);
+
 /// Makes `path` and every missing folder above it, each new one with
 /// `permissions` whatever the umask. Returns false when it is no folder
 /// afterwards.

@@ -113,8 +113,9 @@ TEST_F(Tree, LinksAreFollowedOnlyWhereTheyStayInside)
     for (const auto &c : folders) {
         const FolderHandle folder = FolderHandle::openInside(root + "/" + c.path, top);
         EXPECT_EQ(folder.isOpen(), c.opens) << c.path;
-        if (!c.opens)
+        if (!c.opens) {
             EXPECT_FALSE(folder.errorString().isEmpty()) << c.path;
+        }
     }
 
     // One level at a time, a link is never entered, wherever it leads.
@@ -156,6 +157,41 @@ TEST_F(Tree, APipeIsRefusedWithoutWaitingForAWriter)
     QString error;
     EXPECT_FALSE(openFileForReading(file, root + "/in/pipe", nullptr, &error));
     EXPECT_TRUE(error.contains("not a file")) << error.toStdString();
+}
+
+TEST_F(Tree, AWholeFileIsReadAndAnythingElseRefused)
+{
+    writeFile(root + "/in/movie", QByteArray(5000, 'm'));
+    writeFile(root + "/in/empty", QByteArray());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(root + "/in/pipe").constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(root + "/in/movie", root + "/in/link"));
+    ASSERT_TRUE(QFile::link(root + "/in/gone", root + "/in/dangling"));
+    const struct
+    {
+        const char *name;
+        qint64 limit;
+        qsizetype size; // -1: refused
+        const char *reason;
+    } cases[] = {
+        {"movie", 5000, 5000, ""},       {"link", 1 << 20, 5000, ""},
+        {"empty", 0, 0, ""},             {"movie", 4999, -1, "larger than 4999 bytes"},
+        {"pipe", 1 << 20, -1, "not a file"}, {".", 1 << 20, -1, "not a file"},
+        {"dangling", 1 << 20, -1, "Cannot open"}, {"missing", 1 << 20, -1, "Cannot open"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString error;
+        const std::optional<QByteArray> bytes =
+            readRegularFile(root + "/in/" + QString::fromLatin1(c.name), c.limit, &error);
+        if (c.size < 0) {
+            EXPECT_FALSE(bytes);
+            EXPECT_TRUE(error.contains(QLatin1String(c.reason))) << error.toStdString();
+        } else {
+            ASSERT_TRUE(bytes) << error.toStdString();
+            EXPECT_EQ(bytes->size(), c.size);
+            EXPECT_EQ(bytes->count('m'), c.size);
+        }
+    }
 }
 
 TEST_F(Tree, TheSafeWriteRefusesWhatItMustNotReplace)
