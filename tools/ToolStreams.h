@@ -6,6 +6,9 @@
 
 namespace velorix::tool {
 
+/// The tools' exit statuses.
+enum ExitCode { Ok = 0, Failure = 1, Usage = 2 };
+
 /// The command-line tools' standard output and error, as text streams.
 inline QTextStream &out()
 {

@@ -23,12 +23,10 @@
 #include <unistd.h>
 
 using namespace velorix;
-using velorix::tool::err;
-using velorix::tool::out;
 
 namespace {
 
-enum ExitCode { Ok = 0, Failure = 1, Usage = 2 };
+using namespace velorix::tool;
 
 const char kHelp[] =
     "Usage: velorix-content check [--json] [--jobs N] [INSTALL-DIR]\n"

@@ -21,12 +21,10 @@
 #include <cstdio>
 
 using namespace velorix;
-using velorix::tool::err;
-using velorix::tool::out;
 
 namespace {
 
-enum ExitCode { Ok = 0, Failure = 1, Usage = 2 };
+using namespace velorix::tool;
 
 const char kHelp[] =
     "Usage: velorix-db COMMAND DATABASE-FILE\n"

@@ -289,6 +289,31 @@ std::optional<FileSystemError> FolderHandle::removeTree(const QString &name) con
     return removeEntry(m_fd, nameBytes(name), shown);
 }
 
+namespace {
+
+// Opens the regular file `path` for reading, following links; a pipe or
+// device is refused without waiting on it. Returns the descriptor with its
+// status in `st`, or -1 with `error` set.
+int openRegularFile(const QString &path, struct stat *st, QString *error)
+{
+    int fd;
+    do
+        fd = ::open(nameBytes(path::localPath(path)).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        *error = QStringLiteral("Cannot open %1: %2").arg(path, systemReason(errno));
+        return -1;
+    }
+    if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
+        ::close(fd);
+        *error = QStringLiteral("%1 is not a file").arg(path);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
 bool openFileForReading(QFile &file, const QString &path, const FolderHandle *root, QString *error)
 {
     const auto fail = [error](const QString &reason) {
@@ -296,17 +321,11 @@ bool openFileForReading(QFile &file, const QString &path, const FolderHandle *ro
             *error = reason;
         return false;
     };
-    int fd;
-    do
-        fd = ::open(nameBytes(path::localPath(path)).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return fail(QStringLiteral("Cannot open %1: %2").arg(path, systemReason(errno)));
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return fail(QStringLiteral("%1 is not a file").arg(path));
-    }
+    QString reason;
+    const int fd = openRegularFile(path, &st, &reason);
+    if (fd < 0)
+        return fail(reason);
     if (root && !(root->isOpen() && atOrBelow(realPathOf(fd), root->realPath(), true))) {
         ::close(fd);
         return fail(QStringLiteral("%1 lies outside the folder %2").arg(path, root ? root->displayPath() : QString()));
@@ -326,17 +345,11 @@ std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxBytes, 
             *error = reason;
         return std::nullopt;
     };
-    int fd;
-    do
-        fd = ::open(nameBytes(path::localPath(path)).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return fail(QStringLiteral("Cannot open %1: %2").arg(path, systemReason(errno)));
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return fail(QStringLiteral("%1 is not a file").arg(path));
-    }
+    QString reason;
+    const int fd = openRegularFile(path, &st, &reason);
+    if (fd < 0)
+        return fail(reason);
     if (st.st_size > maxBytes) {
         ::close(fd);
         return fail(QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(maxBytes));
