@@ -17,6 +17,9 @@ APT_PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libjpeg62-turbo-dev zlib1g-dev liblzma-dev
   xvfb xauth openbox x11-utils libxcb1-dev
+  # Screen captures as other X clients take them (xwd), and a compositing
+  # manager to check our windows under one.
+  x11-apps xcompmgr
   libgl1-mesa-dri
   haxe
   poppler-utils

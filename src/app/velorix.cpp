@@ -6,6 +6,7 @@
 #include "LockFileInstanceGuard.h"
 #include "MessageBoxMessenger.h"
 #include "MountedVolumes.h"
+#include "ScreenColormap.h"
 #include "ShellCommandObjects.h"
 #include "ShellStartupUi.h"
 #include "Startup.h"
@@ -37,6 +38,7 @@ int main(int argc, char *argv[])
     // the shared contexts are made with the application.
     TMeshView::setDefaultSurfaceFormat();
     QApplication app(argc, argv);
+    useScreenColormap();
     TFlashPlayerControl::keepSparePage(true);
 
     // The database password and cipher key may come from the settings file;

@@ -246,7 +246,7 @@ protected:
 
     void screenshot(const QString &name)
     {
-        const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        const QImage shot = display.screenImage(display.screen());
         ASSERT_FALSE(shot.isNull());
         const QString file = QStringLiteral(VELORIX_ACCEPTANCE_DIR "/") + name + QStringLiteral(".png");
         ASSERT_TRUE(shot.save(file)) << file.toStdString();
@@ -328,6 +328,57 @@ TEST_F(CourseRunTest, ACourseShellWalksEveryCommandOnTheDemoInstallation)
                            << expected.height();
         opened.insert(viewer.title, window);
     }
+    // Each viewer as a person sees it: brought to the front, its client area
+    // below the menu read from the screen; then moved, and uncovered after
+    // another client's window lay over it (whatever the viewer does not draw
+    // again keeps that window's colour).
+    // The middle of the client area: a shaped window's cut-away corners show
+    // what lies beneath, which must not count as the viewer's picture.
+    const auto onScreen = [&](const ViewerWindow &viewer) {
+        const QRect client = display.geometry(opened.value(viewer.title)).adjusted(0, viewer.hasMenu ? menu : 0, 0, 0);
+        const int dx = client.width() / 5;
+        const int dy = client.height() / 5;
+        return display.screenImage(client.adjusted(dx, dy, -dx, -dy));
+    };
+    const auto checkShown = [&](int index, const char *when, bool uncover) {
+        const ViewerWindow &viewer = viewers.at(index);
+        const xcb_window_t window = opened.value(viewer.title);
+        display.activate(window);
+        const bool front = waitFor([&] {
+            const QList<xcb_window_t> stack = display.windowsOf(host.processId());
+            return !stack.isEmpty() && stack.last() == window;
+        });
+        EXPECT_TRUE(front) << viewer.title.toStdString() << " never came to the front " << when;
+        if (uncover) {
+            QThread::msleep(300); // the window manager's own drawing first
+            display.coverAndUncover(display.geometry(window));
+        }
+        const auto drawn = [&] {
+            const QImage shot = onScreen(viewer);
+            return TestDisplay::greySpread(shot) > 5 && TestDisplay::share(shot, TestDisplay::coverColour) < 0.01;
+        };
+        const bool shown = waitFor(drawn);
+        const QString name = QStringLiteral("course-viewer-%1-%2")
+                                 .arg(QString::number(index),
+                                      QString::fromLatin1(when).replace(QLatin1Char(' '), QLatin1Char('-')));
+        ASSERT_NO_FATAL_FAILURE(screenshot(name));
+        const QImage shot = onScreen(viewer);
+        EXPECT_TRUE(shown) << viewer.title.toStdString() << " is not drawn on the screen " << when
+                           << " (grey-level spread " << TestDisplay::greySpread(shot) << ", cover colour left "
+                           << TestDisplay::share(shot, TestDisplay::coverColour) << "); see " << name.toStdString()
+                           << ".png";
+    };
+    for (int index = 0; index < viewers.size(); ++index) {
+        const ViewerWindow &viewer = viewers.at(index);
+        SCOPED_TRACE(viewer.title.toStdString());
+        ASSERT_NO_FATAL_FAILURE(checkShown(index, "when opened", false));
+        const QRect before = display.geometry(opened.value(viewer.title));
+        display.move(opened.value(viewer.title), QPoint(before.x() - 40, before.y() + 30));
+        EXPECT_TRUE(waitFor([&] { return display.geometry(opened.value(viewer.title)).topLeft() != before.topLeft(); }))
+            << "the window manager did not move the window";
+        ASSERT_NO_FATAL_FAILURE(checkShown(index, "after a move and a window over it", true));
+    }
+
     // The three answered above, none from opening the viewers.
     EXPECT_EQ(log().count(QStringLiteral("velorix.message:")), 3) << log().toStdString();
     // The Flash viewers draw their movies a little after they appear.

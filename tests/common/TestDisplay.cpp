@@ -1,5 +1,8 @@
 #include "TestDisplay.h"
 
+#include <QThread>
+
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -104,6 +107,88 @@ xcb_window_t TestDisplay::activeWindow()
 QRect TestDisplay::screen()
 {
     return geometry(m_root);
+}
+
+QImage TestDisplay::screenImage(const QRect &rect)
+{
+    const QRect area = rect.intersected(screen());
+    if (area.isEmpty())
+        return {};
+    auto *reply = xcb_get_image_reply(m_connection,
+                                      xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root, int16_t(area.x()),
+                                                    int16_t(area.y()), uint16_t(area.width()),
+                                                    uint16_t(area.height()), ~0u),
+                                      nullptr);
+    if (!reply)
+        return {};
+    QImage image;
+    // A depth-24 or -32 root keeps 32 bits a pixel in the server's byte order,
+    // which is the machine's here (a local display).
+    const int length = xcb_get_image_data_length(reply);
+    if (reply->depth >= 24 && length == area.width() * area.height() * 4) {
+        image = QImage(xcb_get_image_data(reply), area.width(), area.height(), area.width() * 4,
+                       QImage::Format_RGB32)
+                    .copy();
+    }
+    free(reply);
+    return image;
+}
+
+double TestDisplay::greySpread(const QImage &image)
+{
+    if (image.isNull())
+        return 0;
+    double sum = 0;
+    double squares = 0;
+    qint64 count = 0;
+    for (int y = 0; y < image.height(); y += 2) {
+        for (int x = 0; x < image.width(); x += 2) {
+            const double grey = qGray(image.pixel(x, y));
+            sum += grey;
+            squares += grey * grey;
+            ++count;
+        }
+    }
+    const double mean = sum / double(count);
+    return std::sqrt(std::max(0.0, squares / double(count) - mean * mean));
+}
+
+double TestDisplay::share(const QImage &image, QRgb colour)
+{
+    if (image.isNull())
+        return 0;
+    qint64 found = 0;
+    qint64 count = 0;
+    for (int y = 0; y < image.height(); y += 2) {
+        for (int x = 0; x < image.width(); x += 2) {
+            found += (image.pixel(x, y) | 0xff000000) == (colour | 0xff000000);
+            ++count;
+        }
+    }
+    return double(found) / double(count);
+}
+
+void TestDisplay::move(xcb_window_t window, const QPoint &topLeft)
+{
+    // Gravity 1 (north-west) places the frame; x and y given, size kept; source 2, a pager.
+    clientMessage(window, "_NET_MOVERESIZE_WINDOW",
+                  {1u | (1u << 8) | (1u << 9) | (2u << 12), quint32(topLeft.x()), quint32(topLeft.y()), 0, 0});
+}
+
+void TestDisplay::coverAndUncover(const QRect &rect)
+{
+    const xcb_window_t cover = xcb_generate_id(m_connection);
+    // Unmanaged, so it appears at once above everything. A TrueColor root
+    // takes the colour as its pixel value.
+    const uint32_t values[] = {coverColour & 0xffffff, 1};
+    xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, cover, m_root, int16_t(rect.x()), int16_t(rect.y()),
+                      uint16_t(rect.width()), uint16_t(rect.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+    xcb_map_window(m_connection, cover);
+    free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr)); // the server has it
+    QThread::msleep(300);
+    xcb_destroy_window(m_connection, cover);
+    free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
 }
 
 void TestDisplay::clientMessage(xcb_window_t window, const char *type, const QList<quint32> &data)

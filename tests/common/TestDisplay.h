@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QList>
 #include <QRect>
 
@@ -30,6 +31,25 @@ public:
     bool isMaximised(xcb_window_t window);
     xcb_window_t activeWindow();
     QRect screen();
+
+    /// The screen's pixels in `rect` (root coordinates), as a person sees
+    /// them: read from the root window, never from a window's own buffer.
+    QImage screenImage(const QRect &rect);
+    /// The spread of grey levels in `image`, 0 to 255: 0 for one flat
+    /// colour, such as a window that shows nothing.
+    static double greySpread(const QImage &image);
+
+    /// Asks the window manager to move `window`'s frame to `topLeft`, as a
+    /// drag of its title bar would.
+    void move(xcb_window_t window, const QPoint &topLeft);
+    /// Shows a window of another client over `rect`, in `coverColour`, and
+    /// closes it again, so that what lies beneath must be drawn anew.
+    void coverAndUncover(const QRect &rect);
+    /// A colour no content of ours has: what stays of it after
+    /// coverAndUncover() was not drawn again.
+    static constexpr QRgb coverColour = 0xffff00ff;
+    /// The share of `image`'s pixels in `colour`, 0 to 1.
+    static double share(const QImage &image, QRgb colour);
 
     /// What the window manager sends for the close button and Alt+F4.
     void close(xcb_window_t window);

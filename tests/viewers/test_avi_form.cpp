@@ -5,6 +5,7 @@
 // opened and closed many times.
 
 #include "AviFrm.h"
+#include "TestDisplay.h"
 #include "VideoSurface.h"
 #include "ViewerFactories.h"
 #include "uPlayerSet.h"
@@ -164,6 +165,12 @@ TEST_F(AviForm, OpensWithTheClientAreaOfThePictureItsMenusAndPlaying)
     EXPECT_EQ(form->MediaKey(), QStringLiteral("ВолнаВидео"));
     // Playing from its creation: later pictures arrive unasked.
     EXPECT_TRUE(frames.waitFor([](qint64 t) { return t >= 500000; }));
+    // And they reach the screen, where a person sees them.
+    TestDisplay display;
+    ASSERT_TRUE(display.isOpen());
+    const QRect onScreen(form->clientArea()->mapToGlobal(QPoint(0, 0)), form->clientArea()->size());
+    EXPECT_TRUE(waitUntil([&] { return TestDisplay::greySpread(display.screenImage(onScreen)) > 5; }))
+        << "one flat colour on the screen";
 
     const struct {
         const char *name;

@@ -4,6 +4,7 @@
 // objects, the shaped figure window and its dragging, closing.
 
 #include "FigureSwfFrm.h"
+#include "TestDisplay.h"
 #include "SwfFrm.h"
 #include "ViewerFactories.h"
 #include "uMyCustomFlash.h"
@@ -348,6 +349,23 @@ TEST_F(FlashViewers, TheMovieOpensFurtherObjects)
         // Each case on its own: every engine page costs a share of the machine.
         qDeleteAll(TPlayerForm::viewersOf(&owner));
     }
+}
+
+TEST_F(FlashViewers, TheMoviesPictureReachesTheScreen)
+{
+    // The demo's pendulum, scrambled as the course keeps its movies.
+    put("data/animation/pendulum.dfg", read(QStringLiteral(VELORIX_DEMO_DATA "/animation/pendulum.dfg")));
+    ASSERT_EQ(open("pendulum.dfg", "animation", "Маятник"), PlayerSet::Opened);
+    auto *viewer = form<TSwfForm>(QStringLiteral("МаятникАнимация"));
+    ASSERT_NE(viewer, nullptr);
+    TestDisplay display;
+    ASSERT_TRUE(display.isOpen());
+    // As a person sees it: the screen in the stage's rectangle.
+    const QWidget *stage = viewer->centralWidget();
+    const auto spread = [&] {
+        return TestDisplay::greySpread(display.screenImage(QRect(stage->mapToGlobal(QPoint(0, 0)), stage->size())));
+    };
+    EXPECT_TRUE(waitUntil([&] { return spread() > 5; })) << "grey-level spread on the screen " << spread();
 }
 
 TEST_F(FlashViewers, EveryExternalCallIsAnsweredTrue)

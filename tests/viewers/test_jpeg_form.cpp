@@ -3,6 +3,7 @@
 // saving, printing to PDF, damaged pictures and the memory limit.
 
 #include "JpegFrm.h"
+#include "TestDisplay.h"
 #include "ViewerFactories.h"
 #include "uPlayerSet.h"
 
@@ -408,6 +409,8 @@ TEST_F(JpegForm, TheDemoPicturesOpenAtTheirLevels)
     // The build's demo course, as the shell lists it, on a 1280 × 1024 screen.
     app = QStringLiteral(VELORIX_DEMO_DATA "/../");
     makePlayers();
+    TestDisplay display;
+    ASSERT_TRUE(display.isOpen());
     const struct
     {
         const char *file;
@@ -430,6 +433,11 @@ TEST_F(JpegForm, TheDemoPicturesOpenAtTheirLevels)
         EXPECT_EQ(form->canvas()->size(), c.client) << c.file;
         EXPECT_FALSE(form->engine()->pictureDamaged()) << c.file;
         EXPECT_EQ(form->engine()->picture().size(), form->engine()->sizeAt(c.fitLevel)) << c.file;
+        // As a person sees it: the screen in the canvas's rectangle.
+        const QRect onScreen(form->canvas()->mapToGlobal(QPoint(0, 0)), form->canvas()->size());
+        EXPECT_TRUE(test::runEventsUntil(
+            [&] { return TestDisplay::greySpread(display.screenImage(onScreen)) > 5; }, 5000))
+            << c.file << ": one flat colour on the screen";
     }
     EXPECT_TRUE(messages.messages().isEmpty());
 }
