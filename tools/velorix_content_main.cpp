@@ -11,6 +11,7 @@
 #include <uDecryptor.h>
 #include <uMediaTypes.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -256,6 +257,16 @@ int unpack(QStringList args)
         }
     } else {
         TDecryptor decoder;
+        // The decoder hands a picture on deciphered without a second test;
+        // what is given back must be a picture.
+        if (real == QLatin1String("jpg")) {
+            const std::unique_ptr<QBuffer> picture = decoder.Decode(source.filePath(), QByteArray(), real);
+            if (picture && !TDecryptor::IsJpg(picture->data())) {
+                err() << "velorix-content: " << source.filePath() << ": no JPEG picture, as stored or deciphered"
+                      << Qt::endl;
+                return Failure;
+            }
+        }
         if (!decoder.DecodeToFile(source.filePath(), target, QByteArray(), real)) {
             err() << "velorix-content: " << source.filePath() << ": " << decoder.errorString() << Qt::endl;
             return Failure;

@@ -41,11 +41,14 @@ bool SaveMediaToPersonalFolder(const QString &appDir, const QString &sourceDir,
                                const QString &personalFolder, const QString &ext)
 {
     const QString copyName = targetName + QLatin1Char('.') + ext;
-    if (!path::isBareName(copyName) || FolderNameEscapesRoot(personalFolder))
+    // Nobody logged in: the root of the personal folders, as the shell's own
+    // commands save there.
+    const bool nobody = personalFolder.isEmpty();
+    if (!path::isBareName(copyName) || (!nobody && FolderNameEscapesRoot(personalFolder)))
         return false;
     const QString root = path::localPath(path::withTrailingSeparator(appDir) + QLatin1String("folders"));
-    const QString folder = path::join(root, personalFolder);
-    if (!QFileInfo(folder).isDir())
+    const QString folder = nobody ? root : path::join(root, personalFolder);
+    if (!nobody && !QFileInfo(folder).isDir())
         CreateUserFolder(root + QLatin1Char('/'), personalFolder);
 
     TDecryptor decoder;

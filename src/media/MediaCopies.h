@@ -18,7 +18,8 @@ QString CompanionFile(const QString &sourceDir, const QString &sourceFileName, c
 /// Writes the decoded companion of a media file into the personal folder
 /// `personalFolder` below `appDir` + "folders/" as `targetName` + "." + `ext`,
 /// over any earlier copy; the personal folder is made first when it is
-/// missing. The copy never lands outside that folder: a target name that is
+/// missing. An empty `personalFolder` (nobody logged in) is the root of the
+/// personal folders itself, which is not made. The copy never lands outside that folder: a target name that is
 /// no bare file name is refused. Returns false on any failure (companion
 /// missing or undecodable, folder not made, target read-only or not
 /// writable), leaving an earlier copy as it was.

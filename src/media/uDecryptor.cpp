@@ -114,14 +114,12 @@ struct JpegErrorManager
 // Warnings about odd but readable data are not the test's business.
 void jpegQuiet(j_common_ptr) {}
 
-// Feeds libjpeg from a file a block at a time, deciphered on the way when a
-// key is given, so that a header test never needs the whole file in memory.
+// Feeds libjpeg from a file a block at a time, so that a header test never
+// needs the whole file in memory.
 struct DeviceSource
 {
     jpeg_source_mgr base;
     QIODevice *device;
-    QByteArray key; // empty: as stored
-    qint64 offset;
     char *buffer;
     qint64 capacity;
 };
@@ -140,9 +138,6 @@ boolean sourceFill(j_decompress_ptr info)
         source->base.bytes_in_buffer = 2;
         return TRUE;
     }
-    if (!source->key.isEmpty())
-        TDecryptor::Decipher(source->buffer, got, keyFrom(source->key, source->offset));
-    source->offset += got;
     source->base.next_input_byte = reinterpret_cast<const JOCTET *>(source->buffer);
     source->base.bytes_in_buffer = size_t(got);
     return TRUE;
@@ -185,9 +180,8 @@ bool parseJpegHeader(DeviceSource *source)
     return result == JPEG_HEADER_OK;
 }
 
-// IsJpg() on the device's content from its start, as stored or deciphered
-// with `key`.
-bool deviceIsJpg(QIODevice &device, const QByteArray &key)
+// IsJpg() on the device's content from its start.
+bool deviceIsJpg(QIODevice &device)
 {
     if (device.size() == 0)
         return true;
@@ -196,8 +190,6 @@ bool deviceIsJpg(QIODevice &device, const QByteArray &key)
     QByteArray buffer(64 * 1024, Qt::Uninitialized);
     DeviceSource source{};
     source.device = &device;
-    source.key = key;
-    source.offset = 0;
     source.buffer = buffer.data();
     source.capacity = buffer.size();
     return parseJpegHeader(&source);
@@ -294,7 +286,9 @@ bool TDecryptor::decodeContent(const QString &fileName, const QByteArray &key, c
     if (IsValid(m_content, m_typeName))
         return true;
     Decipher(m_content, m_key);
-    if (IsValid(m_content, m_typeName))
+    // A picture is not tested again: one that is no JPEG either way reaches
+    // the picture window, which tells the user it cannot load it.
+    if (m_typeName == QLatin1String("jpg") || IsValid(m_content, m_typeName))
         return true;
     m_content.clear();
     return fail(QStringLiteral("%1 is no usable \"%2\" content, as stored or deciphered").arg(fileName, typeName));
@@ -356,10 +350,8 @@ bool TDecryptor::decodeToFile(const QString &sourceFile, const QString &targetFi
                                 .arg(sourceFile, typeName));
             }
         }
-    } else if (typeName == QLatin1String("jpg") && !deviceIsJpg(source, QByteArray())) {
-        if (!deviceIsJpg(source, m_key))
-            return fail(QStringLiteral("%1 is no usable \"%2\" content, as stored or deciphered")
-                            .arg(sourceFile, typeName));
+    } else if (typeName == QLatin1String("jpg") && !deviceIsJpg(source)) {
+        // Deciphered with no second test, as Decode() gives it.
         decipher = true;
     }
     const QByteArray content = std::exchange(m_content, QByteArray());
@@ -425,7 +417,7 @@ bool TDecryptor::IsJpg(const QByteArray &content)
 {
     QBuffer buffer;
     buffer.setData(content);
-    return buffer.open(QIODevice::ReadOnly) && deviceIsJpg(buffer, QByteArray());
+    return buffer.open(QIODevice::ReadOnly) && deviceIsJpg(buffer);
 }
 
 bool TDecryptor::IsAvi(const QByteArray &)

@@ -27,8 +27,9 @@ class Settings;
 /// | "swf"     | as stored when it is a movie with frames; else deciphered    |
 /// |           | when that is one; else nothing                               |
 /// | "jpg"     | as stored when a JPEG header parses from its first byte (an  |
-/// |           | empty file counts, nothing is parsed); else deciphered when  |
-/// |           | the header of that parses; else nothing                      |
+/// |           | empty file counts, nothing is parsed); else deciphered, not  |
+/// |           | tested again (the picture window reports a picture that does |
+/// |           | not load)                                                    |
 /// | "avi"     | nothing, for every file                                      |
 /// | any other | as stored: there is no test for it                           |
 ///
@@ -89,8 +90,8 @@ public:
     /// `key` means DefaultKey().
     /// Returns nullptr and sets errorString() when the file is missing, is
     /// not a regular file, cannot be read, lies outside the source folder, is
-    /// larger than streamLimit(), is of the type "avi" or fails the test of
-    /// its type both as stored and deciphered.
+    /// larger than streamLimit(), is of the type "avi" or, for "swf", fails
+    /// the test of its type both as stored and deciphered.
     std::unique_ptr<QBuffer> Decode(const QString &fileName, const QByteArray &key, const QString &typeName);
 
     /// Decodes `sourceFile` as Decode() does and writes the result to

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -29,14 +30,18 @@ PrintPlacement printPlacement(const QSize &picture, const QSize &page)
     PrintPlacement placement;
     if (picture.width() <= 0 || picture.height() <= 0)
         return placement;
-    const bool pictureTall = picture.height() > picture.width();
-    const bool pageTall = page.height() > page.width();
-    placement.k = pictureTall != pageTall ? float(page.width()) / float(picture.width())
-                                          : float(page.height()) / float(picture.height());
-    placement.left = 10;
-    placement.top = 10;
-    placement.right = roundHalfEven(double(picture.width()) * double(placement.k)) - 20;
-    placement.bottom = roundHalfEven(double(picture.height()) * double(placement.k)) - 20;
+    // The axis with less room decides, whichever way picture and page are
+    // turned, so no part of the picture leaves the page and it keeps its
+    // shape.
+    constexpr int Before = 10;
+    constexpr int After = 20;
+    const double byWidth = double(page.width() - Before - After) / double(picture.width());
+    const double byHeight = double(page.height() - Before - After) / double(picture.height());
+    placement.k = float(std::max(0.0, std::min(byWidth, byHeight)));
+    placement.left = Before;
+    placement.top = Before;
+    placement.right = Before + roundHalfEven(double(picture.width()) * double(placement.k));
+    placement.bottom = Before + roundHalfEven(double(picture.height()) * double(placement.k));
     return placement;
 }
 
@@ -92,10 +97,9 @@ TJpegViewer::TJpegViewer(QIODevice &stream, JpegViewerWindow &window, const Opti
         m_window.setClientSize(size);
         m_displayWidth = size.width();
         m_displayHeight = size.height();
-        const QSize client = m_window.clientSize();
-        m_left = m_top = 0;
-        m_right = client.width();
-        m_bottom = client.height();
+        // Filling the client area as sized; centred where the window could
+        // not be made that small.
+        layout(Mode::Resize);
     } else {
         m_level = 0;
         fitToScreen();
@@ -180,21 +184,15 @@ void TJpegViewer::layout(Mode mode)
     const QSize client = m_window.clientSize();
     const int cw = client.width();
     const int ch = client.height();
-    if (m_level == 0) {
-        // Fit to screen again: the 1/8 picture stretched as at opening.
-        m_left = m_top = 0;
-        m_right = m_fitSize.width();
-        m_bottom = m_fitSize.height();
-        m_offsetX = m_offsetY = 0;
-        return;
-    }
-    const QSize size = sizeAt(m_level);
+    const QSize size = drawnSize();
     const int w = size.width();
     const int h = size.height();
-    if (m_level == m_fitLevel && w == m_displayWidth) {
+    // At the fit level the picture starts at the corner at its own size:
+    // while the client area is the picture's (as the window was sized) that
+    // fills it, and a window resized by its edges neither stretches it nor
+    // hides part of it for good (it is centred or can be dragged).
+    if (m_level == 0 || (m_level == m_fitLevel && w == m_displayWidth)) {
         m_left = m_top = 0;
-        m_right = cw;
-        m_bottom = ch;
     } else {
         // About the client area's centre.
         const double halfW = cw / 2.0;
@@ -206,30 +204,30 @@ void TJpegViewer::layout(Mode mode)
             m_left = roundHalfEven((m_left - halfW) / 2 + halfW);
             m_top = roundHalfEven((m_top - halfH) / 2 + halfH);
         }
+    }
+    m_right = m_left + w;
+    m_bottom = m_top + h;
+    if (w < cw) {
+        m_left = roundHalfEven((cw - w) / 2.0);
+        m_top = roundHalfEven((ch - h) / 2.0);
         m_right = m_left + w;
         m_bottom = m_top + h;
-        if (w < cw) {
-            m_left = roundHalfEven((cw - w) / 2.0);
-            m_top = roundHalfEven((ch - h) / 2.0);
-            m_right = m_left + w;
-            m_bottom = m_top + h;
-            showLoadingText();
-        } else {
-            // The width alone decides, for both axes.
-            if (m_left > 0) {
-                m_right -= m_left;
-                m_left = 0;
-            } else if (m_right < cw) {
-                m_left += cw - m_right;
-                m_right = cw;
-            }
-            if (m_top > 0) {
-                m_bottom -= m_top;
-                m_top = 0;
-            } else if (m_bottom < ch) {
-                m_top += ch - m_bottom;
-                m_bottom = ch;
-            }
+        showLoadingText();
+    } else {
+        // The width alone decides, for both axes.
+        if (m_left > 0) {
+            m_right -= m_left;
+            m_left = 0;
+        } else if (m_right < cw) {
+            m_left += cw - m_right;
+            m_right = cw;
+        }
+        if (m_top > 0) {
+            m_bottom -= m_top;
+            m_top = 0;
+        } else if (m_bottom < ch) {
+            m_top += ch - m_bottom;
+            m_bottom = ch;
         }
     }
     m_offsetX = m_left;
@@ -307,9 +305,21 @@ bool TJpegViewer::Resized()
     return changed;
 }
 
+QSize TJpegViewer::drawnSize() const
+{
+    // Level 0 is the 1/8 picture stretched to the size fitted at opening.
+    return m_level == 0 ? m_fitSize : sizeAt(m_level);
+}
+
+bool TJpegViewer::CanDrag() const
+{
+    const QSize size = drawnSize();
+    return m_level != m_fitLevel || size.width() > m_displayWidth || size.height() > m_displayHeight;
+}
+
 void TJpegViewer::MouseDown(int x, int y)
 {
-    if (m_level == m_fitLevel)
+    if (!CanDrag())
         return;
     m_dragging = true;
     m_startX = x;
@@ -346,7 +356,7 @@ void TJpegViewer::MouseMove(int x, int y)
 {
     if (!m_dragging)
         return;
-    const QSize size = sizeAt(m_level);
+    const QSize size = drawnSize();
     dragAxis(x, size.width(), m_displayWidth, m_startX, m_offsetX, m_left, m_right);
     dragAxis(y, size.height(), m_displayHeight, m_startY, m_offsetY, m_top, m_bottom);
     m_window.repaint();

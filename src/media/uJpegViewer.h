@@ -95,6 +95,9 @@ public:
     /// After every change of the client size; true when it changed the level.
     bool Resized();
 
+    /// True when a drag moves the picture: above the fit level, or at it
+    /// when the window was made smaller than the picture.
+    bool CanDrag() const;
     void MouseDown(int x, int y);
     void MouseMove(int x, int y);
     void MouseUp(int x, int y);
@@ -112,6 +115,8 @@ public:
     QSize displaySize() const { return {m_displayWidth, m_displayHeight}; }
     /// The picture's size at `level`, from the header.
     QSize sizeAt(int level) const;
+    /// The size the current level's picture is drawn at.
+    QSize drawnSize() const;
     const JpegHeader &header() const { return m_header; }
     /// The screen area the window may take (the work area).
     QSize maxSize() const { return {m_maxWidth, m_maxHeight}; }
@@ -210,9 +215,10 @@ struct PrintPlacement
     QRect rect() const { return QRect(left, top, right - left, bottom - top); }
 };
 
-/// When exactly one of picture and page is taller than wide the page's
-/// width sets the scale, otherwise its height; the rectangle runs from
-/// (10, 10) to the scaled size less 20.
+/// The picture scaled by k to fit the page (the printable area) less a
+/// margin of 10 at the left and top and 20 at the right and bottom, its
+/// aspect kept: k is the smaller of the two axes' ratios, whichever way
+/// picture and page are turned. The rectangle starts at (10, 10).
 PrintPlacement printPlacement(const QSize &picture, const QSize &page);
 
 /// The nearest integer, halves to the even neighbour.

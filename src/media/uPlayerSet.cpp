@@ -168,6 +168,13 @@ int TPlayerSet::openViewer(const QString &fileName, const QString &mediaType, co
             found->show();
         return Opened;
     }
+    // Asked again while its window is still being made (a double click, or
+    // a movie's command run by the constructor's nested event loop): that
+    // window is the one; it comes to the front once it is shown.
+    if (const auto building = m_underConstruction.find(key); building != m_underConstruction.end()) {
+        building->second = true;
+        return Opened;
+    }
 
     ViewerRequest request;
     request.fileName = fileName;
@@ -185,15 +192,25 @@ int TPlayerSet::openViewer(const QString &fileName, const QString &mediaType, co
         return Open(f, t, o, u);
     };
 
+    m_underConstruction.emplace(key, false);
+    struct Built
+    {
+        std::map<QString, bool> &keys;
+        const QString &key;
+        ~Built() { keys.erase(key); }
+    } built{m_underConstruction, key};
     PlayerViewer *viewer = factory->second->create(request);
     if (!viewer)
         return ViewerFailed;
+    const bool askedAgain = m_underConstruction[key];
     // Kept from here on, even when placing or showing fails.
     m_viewers.push_back({viewer, viewerClass});
     viewer->setReleasedHandler([this, viewer] { forget(viewer); });
     viewer->setOwnTaskbarEntryOnTop();
     place(*viewer, centre);
     viewer->show();
+    if (askedAgain)
+        viewer->bringToFront();
     return Opened;
 }
 

@@ -159,6 +159,9 @@ private:
     TMediaObjects m_media;
     std::map<ViewerClass, std::unique_ptr<ViewerFactory>> m_factories;
     std::vector<Entry> m_viewers;
+    /// Keys whose viewer is being made, each with whether a request for it
+    /// came meanwhile (a viewer's constructor may run nested event loops).
+    std::map<QString, bool> m_underConstruction;
     int m_nextLeft = 0;
     int m_nextTop = 0;
 };

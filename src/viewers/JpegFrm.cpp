@@ -232,16 +232,19 @@ void TJpegForm::updateMenus()
         return;
     const int level = Viewer->Level();
     mnuZoomIn->setEnabled(level != Viewer->MaxLevel());
-    const bool draggable = level != Viewer->FitLevel();
-    mnuZoomOut->setEnabled(draggable);
-    m_canvas->setCursor(draggable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    mnuZoomOut->setEnabled(level != Viewer->FitLevel());
+    m_canvas->setCursor(Viewer->CanDrag() ? Qt::PointingHandCursor : Qt::ArrowCursor);
     mnuZoom->menuAction()->setVisible(!(level == Viewer->MaxLevel() && level == Viewer->FitLevel()));
 }
 
 void TJpegForm::FormResize()
 {
-    if (!Closing && Viewer && Viewer->Resized())
-        updateMenus();
+    if (Closing || !Viewer)
+        return;
+    Viewer->Resized();
+    // Also without a new level: a window made smaller than the picture at
+    // the fit level can now be dragged, and the cursor says so.
+    updateMenus();
 }
 
 void TJpegForm::changeEvent(QEvent *event)
@@ -291,26 +294,22 @@ void TJpegForm::mnuSaveOtherClick()
 void TJpegForm::mnuPrintClick()
 {
     Busy busy(*this);
-    if (!Viewer || !checkPrinter())
+    if (!Viewer || !checkPrinter() || !services().choosePrinter)
         return;
-    if (!services().confirmPrint || !services().confirmPrint(this))
-        return;
-    print();
+    // The printer chosen in the dialog is the one that prints.
+    const std::unique_ptr<QPrinter> printer = services().choosePrinter(this);
+    if (printer)
+        print(*printer);
 }
 
-void TJpegForm::print()
+void TJpegForm::print(QPrinter &printer)
 {
     // Failures print nothing and say nothing; the job is ended whatever
     // happened.
     try {
-        if (!services().firstPrinter)
-            return;
-        const std::unique_ptr<QPrinter> printer = services().firstPrinter();
-        if (!printer)
-            return;
-        printer->setDocName(windowTitle());
+        printer.setDocName(windowTitle());
         QPainter painter;
-        if (!painter.begin(printer.get()))
+        if (!painter.begin(&printer))
             return;
         struct EndJob
         {
@@ -323,7 +322,7 @@ void TJpegForm::print()
         if (picture.isNull())
             return;
         const PrintPlacement placement =
-            printPlacement(Viewer->header().fullSize, QSize(printer->width(), printer->height()));
+            printPlacement(Viewer->header().fullSize, QSize(printer.width(), printer.height()));
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(placement.rect(), picture);
         m_lastPrint = placement;

@@ -11,6 +11,7 @@
 
 class QAction;
 class QMenu;
+class QPrinter;
 
 namespace velorix {
 
@@ -64,7 +65,7 @@ private:
     void updateMenus();
     /// The picture cannot be shown: warning, no engine, closed.
     void failPicture();
-    void print();
+    void print(QPrinter &printer);
     int menuHeight(int width) const;
 
     QString FileName;

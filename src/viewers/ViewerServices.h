@@ -33,13 +33,13 @@ struct ViewerServices
     Messenger *messenger = nullptr;
     /// True when the system has a printer installed.
     std::function<bool()> hasPrinter;
-    /// The printer a print goes to; null when there is none.
+    /// The system's default printer, where a movie's print request goes
+    /// without asking; null when no printer is the default.
     std::function<std::unique_ptr<QPrinter>()> printTarget;
-    /// Runs the print dialog over `parent`; true when the user confirmed it.
-    std::function<bool(QWidget *parent)> confirmPrint;
-    /// The first printer of the system's list, whatever the print dialog
-    /// chose (the picture viewer prints there); null when there is none.
-    std::function<std::unique_ptr<QPrinter>()> firstPrinter;
+    /// Runs the print dialog over `parent`, starting on the default printer
+    /// (or the first listed when none is the default). The printer as the
+    /// user set it up there, or null when the dialog was cancelled.
+    std::function<std::unique_ptr<QPrinter>(QWidget *parent)> choosePrinter;
     /// What one decoded picture may take in memory; larger zoom levels are
     /// not offered.
     qint64 pictureMemoryLimit = qint64(512) * 1024 * 1024;

@@ -65,19 +65,22 @@ std::unique_ptr<QPrinter> defaultPrinter()
     return std::make_unique<QPrinter>(info, QPrinter::HighResolution);
 }
 
-bool runPrintDialog(QWidget *parent)
+std::unique_ptr<QPrinter> runPrintDialog(QWidget *parent)
 {
-    QPrinter printer;
-    QPrintDialog dialog(&printer, parent);
-    return dialog.exec() == QDialog::Accepted;
-}
-
-std::unique_ptr<QPrinter> firstListedPrinter()
-{
-    const QList<QPrinterInfo> printers = QPrinterInfo::availablePrinters();
-    if (printers.isEmpty())
+    // Without a default the dialog would start on no printer at all, and a
+    // job confirmed there would go to a file or nowhere.
+    QPrinterInfo start = QPrinterInfo::defaultPrinter();
+    if (start.isNull()) {
+        const QList<QPrinterInfo> printers = QPrinterInfo::availablePrinters();
+        if (printers.isEmpty())
+            return nullptr;
+        start = printers.constFirst();
+    }
+    auto printer = std::make_unique<QPrinter>(start, QPrinter::HighResolution);
+    QPrintDialog dialog(printer.get(), parent);
+    if (dialog.exec() != QDialog::Accepted)
         return nullptr;
-    return std::make_unique<QPrinter>(printers.constFirst(), QPrinter::HighResolution);
+    return printer;
 }
 
 } // namespace
@@ -90,8 +93,7 @@ ViewerServices ViewerServices::system(const QString &appDir, Messenger &messenge
     services.hasPrinter = [] { return !QPrinterInfo::availablePrinterNames().isEmpty(); };
     services.printTarget = &defaultPrinter;
     services.chooseSaveTarget = &runSaveDialog;
-    services.confirmPrint = &runPrintDialog;
-    services.firstPrinter = &firstListedPrinter;
+    services.choosePrinter = &runPrintDialog;
     return services;
 }
 
@@ -227,15 +229,26 @@ void TPlayerForm::serveMovie(TFlashPlayerControl *player)
 
 bool TPlayerForm::printPicture(const QImage &picture)
 {
-    if (picture.isNull() || !m_services.printTarget)
+    if (picture.isNull())
         return false;
-    const std::unique_ptr<QPrinter> printer = m_services.printTarget();
-    if (!printer)
-        return false;
+    std::unique_ptr<QPrinter> printer = m_services.printTarget ? m_services.printTarget() : nullptr;
+    if (!printer) {
+        // Printers but none the default: the person chooses one, as a movie's
+        // print does where no default is set. None at all: said so.
+        if (!m_services.hasPrinter || !m_services.hasPrinter() || !m_services.choosePrinter) {
+            reportNoPrinter(Messenger::Kind::Warning);
+            return false;
+        }
+        printer = m_services.choosePrinter(this);
+        if (!printer)
+            return false;
+    }
     printer->setDocName(windowTitle());
     QPainter painter;
-    if (!painter.begin(printer.get()))
+    if (!painter.begin(printer.get())) {
+        reportNoPrinter(Messenger::Kind::Warning);
         return false;
+    }
     const QRect page = painter.viewport();
     QSize size = picture.size();
     size.scale(page.size(), Qt::KeepAspectRatio);

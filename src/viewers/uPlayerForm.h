@@ -75,8 +75,10 @@ protected:
     bool checkPrinter();
     /// The no-printer message as `kind`.
     void reportNoPrinter(Messenger::Kind kind);
-    /// Prints `picture` scaled to fit the page, centred, on the print
-    /// target. Returns false when nothing was printed.
+    /// Prints `picture` scaled to fit the page, centred, on the default
+    /// printer, or where there is none on the printer the print dialog gives;
+    /// with no printer to print on it shows the no-printer warning. Returns
+    /// false when nothing was printed.
     bool printPicture(const QImage &picture);
     /// What the Flash viewers do alike for their movie: every external call
     /// is answered "<string>true</string>", and a print the movie asks for

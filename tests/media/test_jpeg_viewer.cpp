@@ -215,6 +215,63 @@ TEST(JpegViewerLayout, APictureAtItsFitLevelCannotBeDragged)
     EXPECT_EQ(viewer->Dest(), rect(0, 0, 750, 500));
 }
 
+// A window resized by its edges: the picture keeps its size (never
+// stretched), is centred in a larger client area and, in a smaller one, can
+// be dragged until each of its edges has been in view.
+TEST(JpegViewerLayout, AWindowResizedByItsEdgesNeitherStretchesNorHidesThePicture)
+{
+    struct Case
+    {
+        const char *what;
+        QSize picture;
+        QSize client;
+        QRect dest;
+        bool draggable;
+    };
+    const Case cases[] = {
+        {"widened at the fit level", {6000, 4000}, {950, 600}, rect(100, 50, 850, 550), false},
+        {"shrunk at the fit level", {6000, 4000}, {500, 300}, rect(0, 0, 750, 500), true},
+        {"narrower only", {6000, 4000}, {700, 500}, rect(0, 0, 750, 500), true},
+        {"shown at full size, shrunk", {640, 480}, {400, 300}, rect(0, 0, 640, 480), true},
+        {"fitted to the screen, shrunk", {16384, 512}, {600, 40}, rect(0, 0, 1278, 40), true},
+        // As wide as the client: the width's rule holds it at the bottom.
+        {"fitted to the screen, taller", {16384, 512}, {1278, 200}, rect(0, 160, 1278, 200), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeWindow window;
+        const auto viewer = open(announcing(c.picture.width(), c.picture.height()), window);
+        const int level = viewer->Level();
+        const QSize drawn = viewer->Dest().size();
+        window.client = c.client;
+        viewer->Resized();
+        EXPECT_EQ(viewer->Level(), level);
+        EXPECT_EQ(viewer->Dest(), c.dest);
+        EXPECT_EQ(viewer->Dest().size(), drawn) << "stretched";
+        EXPECT_EQ(viewer->CanDrag(), c.draggable);
+        if (!c.draggable)
+            continue;
+        // Dragged as far as it goes each way: on an axis where the picture is
+        // larger its far edge and then its near edge come into view; where
+        // it is not, it stays whole in view.
+        const auto inView = [](int low, int size, int display, bool far) {
+            if (size > display)
+                return far ? low + size == display : low == 0;
+            return low >= 0 && low + size <= display;
+        };
+        viewer->MouseDown(500, 500);
+        viewer->MouseMove(500 - 5000, 500 - 5000);
+        viewer->MouseUp(500 - 5000, 500 - 5000);
+        EXPECT_TRUE(inView(viewer->Dest().left(), drawn.width(), c.client.width(), true)) << viewer->Dest().left();
+        EXPECT_TRUE(inView(viewer->Dest().top(), drawn.height(), c.client.height(), true)) << viewer->Dest().top();
+        viewer->MouseDown(0, 0);
+        viewer->MouseMove(5000, 5000);
+        viewer->MouseUp(5000, 5000);
+        EXPECT_TRUE(inView(viewer->Dest().left(), drawn.width(), c.client.width(), false)) << viewer->Dest().left();
+        EXPECT_TRUE(inView(viewer->Dest().top(), drawn.height(), c.client.height(), false)) << viewer->Dest().top();
+    }
+}
+
 TEST(JpegViewerLayout, MaximisingAtTheFitLevelZoomsInAndRestoringZoomsOut)
 {
     FakeWindow window;
@@ -535,7 +592,10 @@ TEST(JpegViewerThreads, ClosingDuringADecodeIsSafe)
     EXPECT_EQ(window.repaints, repaints);
 }
 
-TEST(JpegViewerPrinting, ThePictureFillsThePageAsTheRulesSay)
+// Landscape and portrait pictures on pages of both orientations: the axis
+// with less room decides, so the picture stays on the page (10 from its
+// left and top, at least 20 from its right and bottom) with its shape.
+TEST(JpegViewerPrinting, ThePictureFitsThePageWithItsAspectKept)
 {
     struct Case
     {
@@ -545,17 +605,33 @@ TEST(JpegViewerPrinting, ThePictureFillsThePageAsTheRulesSay)
         QRect rect;
     };
     const Case cases[] = {
-        {{1600, 1200}, {4800, 6800}, 3.0f, rect(10, 10, 4780, 3580)},
-        {{1200, 1600}, {4800, 6800}, 4.25f, rect(10, 10, 5080, 6780)},
-        {{1600, 1200}, {6800, 4800}, 4.0f, rect(10, 10, 6380, 4780)},
-        {{1200, 1600}, {6800, 4800}, 5.6666665f, rect(10, 10, 6780, 9047)},
-        // 2.5 × 1 goes down to 2, the even neighbour.
-        {{5, 4}, {100, 2}, 0.5f, rect(10, 10, -18, -18)},
+        // Landscape on portrait: the width decides (4770 / 1600).
+        {{1600, 1200}, {4800, 6800}, 2.98125f, rect(10, 10, 4780, 3588)},
+        // Portrait on portrait: the width decides too (4770 / 1200, not the
+        // height's 6770 / 1600, which would run 300 past the page's width).
+        {{1200, 1600}, {4800, 6800}, 3.975f, rect(10, 10, 4780, 6370)},
+        // Landscape on landscape: the height decides.
+        {{1600, 1200}, {6800, 4800}, 3.975f, rect(10, 10, 6370, 4780)},
+        // Portrait on landscape: the height decides.
+        {{1200, 1600}, {6800, 4800}, 2.98125f, rect(10, 10, 3588, 4780)},
+        // A small picture grows to the page.
+        {{400, 300}, {4800, 6800}, 11.925f, rect(10, 10, 4780, 3588)},
+        // A page with no room left: nothing to draw into.
+        {{5, 4}, {100, 2}, 0.0f, rect(10, 10, 10, 10)},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.picture.width() << "x" << c.picture.height() << " on "
+                                        << c.page.width() << "x" << c.page.height());
         const PrintPlacement placement = printPlacement(c.picture, c.page);
-        EXPECT_FLOAT_EQ(placement.k, c.k) << c.picture.width() << "x" << c.picture.height();
-        EXPECT_EQ(placement.rect(), c.rect) << c.picture.width() << "x" << c.picture.height();
+        EXPECT_FLOAT_EQ(placement.k, c.k);
+        EXPECT_EQ(placement.rect(), c.rect);
+        EXPECT_LE(placement.right, std::max(10, c.page.width() - 20));
+        EXPECT_LE(placement.bottom, std::max(10, c.page.height() - 20));
+        // The shape within a pixel's rounding.
+        if (placement.k > 0) {
+            EXPECT_NEAR(double(placement.rect().width()) / placement.rect().height(),
+                        double(c.picture.width()) / c.picture.height(), 1.0 / placement.rect().height());
+        }
     }
 }
 

@@ -112,6 +112,24 @@ TEST_F(SavingCopies, FailWithoutTouchingAnythingElse)
     EXPECT_FALSE(QFileInfo::exists(dir.path() + "/../x.doc"));
 }
 
+// Nobody logged in: the copy goes to the root of the personal folders,
+// where the shell's own commands put theirs.
+TEST_F(SavingCopies, WithNobodyLoggedInGoToTheRootOfThePersonalFolders)
+{
+    ASSERT_TRUE(saveToFolder(QString::fromUtf8("Словарь_Масса"), QString()));
+    EXPECT_EQ(read(app + QString::fromUtf8("folders/Словарь_Масса.doc")), "the document");
+    EXPECT_EQ(QDir(app + "folders").entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
+
+    // Names that leave the root are refused there too.
+    EXPECT_FALSE(saveToFolder(QStringLiteral("../escape"), QString()));
+    EXPECT_FALSE(QFileInfo::exists(app + "escape.doc"));
+
+    // Without the root nothing is made in its place.
+    ASSERT_TRUE(QDir(app + "folders").removeRecursively());
+    EXPECT_FALSE(saveToFolder(QString::fromUtf8("Словарь_Масса"), QString()));
+    EXPECT_FALSE(QFileInfo::exists(app + "folders"));
+}
+
 TEST_F(SavingCopies, LeaveAReadOnlyCopyAsItWas)
 {
     const QString folder = app + QString::fromUtf8("folders/8а");

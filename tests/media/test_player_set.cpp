@@ -426,6 +426,64 @@ TEST_F(PlayerSetTest, AViewerMayOpenFurtherObjectsWhileTheSetIsInUse)
     EXPECT_EQ(players->viewerCount(), 2u);
 }
 
+// A viewer's constructor may run nested event loops, in which the same
+// object is asked for again: the window being made is the one.
+TEST_F(PlayerSetTest, TheSameObjectAskedForDuringItsConstructionIsMadeOnce)
+{
+    struct Reentering : ViewerFactory
+    {
+        PlayerViewer *create(ViewerRequest &request) override
+        {
+            ++constructions;
+            if (constructions == 1) {
+                again = request.open(QStringLiteral("a.dfg"), QStringLiteral("animation"), QStringLiteral("Опыт"),
+                                     request.userFolder);
+                // Another object meanwhile is made as usual.
+                other = request.open(QStringLiteral("c.dfg"), QStringLiteral("animation"), QStringLiteral("Другой"),
+                                     request.userFolder);
+            }
+            return inner.create(request);
+        }
+        FakeFactory &inner;
+        int constructions = 0;
+        int again = -1;
+        int other = -1;
+        explicit Reentering(FakeFactory &f) : inner(f) {}
+    };
+    FakeFactory plain(ViewerClass::SwfDocument, made, raise, failShow);
+    auto reentering = std::make_unique<Reentering>(plain);
+    Reentering &probe = *reentering;
+    players->registerViewer(ViewerClass::SwfDocument, std::move(reentering));
+
+    EXPECT_EQ(open("a.dfg", "animation"), PlayerSet::Opened);
+    EXPECT_EQ(probe.again, PlayerSet::Opened);
+    EXPECT_EQ(probe.other, PlayerSet::Opened);
+    EXPECT_EQ(probe.constructions, 2) << "one for each object, none twice";
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(made[0]->key, QString::fromUtf8("ДругойАнимация"));
+    EXPECT_EQ(made[1]->key, QString::fromUtf8("ОпытАнимация"));
+    EXPECT_EQ(made[1]->shown, 1);
+    EXPECT_EQ(made[1]->raised, 1) << "the request made meanwhile brings it to the front once shown";
+    EXPECT_EQ(made[0]->raised, 0);
+    EXPECT_EQ(players->viewerCount(), 2u);
+
+    // Made: the next request finds it in the list as ever, with no new
+    // construction.
+    EXPECT_EQ(open("a.dfg", "animation"), PlayerSet::Opened);
+    EXPECT_EQ(probe.constructions, 2);
+    EXPECT_EQ(made[1]->raised, 2);
+
+    // A construction that fails leaves nothing behind that would swallow the
+    // next request.
+    closeAll();
+    raise = true;
+    EXPECT_EQ(open("c.dfg", "animation", QStringLiteral("Сбой")), PlayerSet::ViewerFailed);
+    raise = false;
+    const std::size_t before = made.size();
+    EXPECT_EQ(open("c.dfg", "animation", QStringLiteral("Сбой")), PlayerSet::Opened);
+    EXPECT_EQ(made.size(), before + 1);
+}
+
 TEST_F(PlayerSetTest, BrowseHandsOverOnlyAddressesAndPlainContentFiles)
 {
     write("data/wpage/index.htm", "<p>page</p>");

@@ -402,6 +402,25 @@ TEST(ContentPack, ScrambledMovieRoundTrips)
     EXPECT_EQ(readFile(out + QStringLiteral("/lesson.swf")), original);
 }
 
+TEST(ContentPack, UnpackGivesBackOnlyAPicture)
+{
+    QTemporaryDir work;
+    const QString out = work.filePath(QStringLiteral("out"));
+    QDir().mkpath(out);
+    const QByteArray picture = jpegPicture(32, 32, 3);
+    const QString good = work.filePath(QStringLiteral("good.vcx"));
+    const QString bad = work.filePath(QStringLiteral("bad.vcx"));
+    write(good, scrambled(picture));
+    write(bad, QByteArray("not a picture at all"));
+
+    EXPECT_EQ(tool({QStringLiteral("unpack"), good, out}).exitCode, 0);
+    EXPECT_EQ(readFile(out + QStringLiteral("/good.jpg")), picture);
+    const Outcome refused = tool({QStringLiteral("unpack"), bad, out});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains("no JPEG picture")) << refused.err.constData();
+    EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/bad.jpg")));
+}
+
 TEST(ContentPack, KindsGoUnderTheirStoredExtensions)
 {
     QTemporaryDir work;

@@ -26,11 +26,13 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <EventLoopWait.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <cstdio>
 #include <vector>
 
@@ -197,6 +199,39 @@ TEST_F(AviForm, OpensWithTheClientAreaOfThePictureItsMenusAndPlaying)
     EXPECT_EQ(players->Open(QStringLiteral("wave.rte"), QStringLiteral("video"), QStringLiteral("Волна"), QString()),
               PlayerSet::Opened);
     EXPECT_EQ(TPlayerForm::viewersOf(&owner).size(), 1);
+}
+
+// The window's loading runs a nested event loop; a request for the same
+// object that arrives then (a double click in the course menu, or a second
+// "open_file") finds that window instead of making a second one.
+TEST_F(AviForm, AnObjectAskedForWhileItsWindowIsMadeGetsThatWindow)
+{
+    make(QStringLiteral("wave.rte"));
+    std::optional<int> again;
+    bool duringConstruction = false;
+    bool posted = false;
+    players->setVideoRenderTest([&](const QString &path) {
+        const bool renders = CanRenderVideo(path, LoadMs);
+        if (!posted) {
+            posted = true;
+            // Run by the next event loop: the one of the window's loading.
+            QTimer::singleShot(0, [&] {
+                duringConstruction = players->viewerCount() == 0 && TPlayerForm::viewersOf(&owner).size() == 1;
+                again = players->Open(QStringLiteral("wave.rte"), QStringLiteral("video"), QStringLiteral("Волна"),
+                                      QString());
+            });
+        }
+        return renders;
+    });
+    TAviForm *form = open(QStringLiteral("wave.rte"));
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(again.has_value()) << "the second request never came";
+    EXPECT_TRUE(duringConstruction) << "the second request did not come while the window was made";
+    EXPECT_EQ(*again, PlayerSet::Opened);
+    EXPECT_EQ(TPlayerForm::viewersOf(&owner).size(), 1);
+    EXPECT_EQ(players->viewerCount(), 1u);
+    EXPECT_TRUE(messages.messages().isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return clientIs(form, QSize(320, 240)); }));
 }
 
 TEST_F(AviForm, AFileThatFailsTheRenderTestGetsNoWindow)

@@ -123,10 +123,11 @@ protected:
         services.messenger = &messages;
         services.hasPrinter = [this] { return hasPrinter; };
         services.printTarget = [this]() -> std::unique_ptr<QPrinter> {
-            auto printer = std::make_unique<QPrinter>();
-            printer->setOutputFormat(QPrinter::PdfFormat);
-            printer->setOutputFileName(app + "printed.pdf");
-            return printer;
+            return defaultPrinter ? pdfPrinter("printed.pdf") : nullptr;
+        };
+        services.choosePrinter = [this](QWidget *) -> std::unique_ptr<QPrinter> {
+            ++printDialogs;
+            return pdfPrinter("chosen.pdf");
         };
         services.chooseSaveTarget = [this](QWidget *, const SaveDialogSpec &spec) {
             dialogs.append(spec);
@@ -139,6 +140,14 @@ protected:
     void TearDown() override
     {
         qDeleteAll(TPlayerForm::viewersOf(&owner));
+    }
+
+    std::unique_ptr<QPrinter> pdfPrinter(const QString &file) const
+    {
+        auto printer = std::make_unique<QPrinter>();
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(app + file);
+        return printer;
     }
 
     void put(const QString &relative, const QByteArray &bytes)
@@ -204,6 +213,8 @@ protected:
     RecordingMessenger messages;
     ViewerServices services;
     bool hasPrinter = false;
+    bool defaultPrinter = true;
+    int printDialogs = 0;
     QString saveTarget;
     QList<SaveDialogSpec> dialogs;
     std::unique_ptr<TPlayerSet> players;
@@ -421,12 +432,62 @@ TEST_F(FlashViewers, PrintingAsksThePrinterFirst)
     }));
     EXPECT_EQ(kept, "intact");
 
-    // The movie's own report of no printer is an error. (The pages above are
-    // done with; each running page costs a share of the machine.)
+    EXPECT_EQ(printDialogs, 0) << "the default printer needs no dialog";
+    EXPECT_FALSE(QFile::exists(app + "chosen.pdf"));
+
+    // Printers, but none the default: the dialog's printer prints. (The pages
+    // above are done with; each running page costs a share of the machine.)
+    qDeleteAll(TPlayerForm::viewersOf(&owner));
+    defaultPrinter = false;
+    ASSERT_EQ(open("request.swf", "table", "P2"), PlayerSet::Opened);
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(app + "chosen.pdf").size() > 0; }));
+    EXPECT_EQ(printDialogs, 1);
+    QFile chosen(app + "chosen.pdf");
+    ASSERT_TRUE(chosen.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(chosen.readAll().contains("/Image")) << "the chosen printer's page holds no picture";
+    EXPECT_EQ(messages.messages().size(), 1);
+
+    // No printer at all: the request is answered with the warning, never
+    // with silence.
+    qDeleteAll(TPlayerForm::viewersOf(&owner));
+    hasPrinter = false;
+    ASSERT_EQ(open("request.swf", "table", "P3"), PlayerSet::Opened);
+    ASSERT_TRUE(waitUntil([&] { return messages.messages().size() == 2; }));
+    EXPECT_EQ(messages.messages().value(1),
+              (RecordingMessenger::Message{Kind::Warning, QString::fromUtf8("Принтеров не обнаружено. Перед началом печати требуется установить принтер!")}));
+    EXPECT_EQ(printDialogs, 1);
+
+    // The movie's own report of no printer is an error.
     qDeleteAll(TPlayerForm::viewersOf(&owner));
     ASSERT_EQ(open("nop.swf", "table", "N"), PlayerSet::Opened);
-    ASSERT_TRUE(waitUntil([&] { return messages.messages().size() == 2; }));
-    EXPECT_EQ(messages.messages().value(1).kind, Kind::Error);
+    ASSERT_TRUE(waitUntil([&] { return messages.messages().size() == 3; }));
+    EXPECT_EQ(messages.messages().value(2).kind, Kind::Error);
+}
+
+// The window of a "video" object reads its stage size from the movie while it
+// is made, in a nested event loop; a request for the same object arriving
+// then (a double click in the course menu) finds that window.
+TEST_F(FlashViewers, AnObjectAskedForWhileItsWindowIsMadeGetsThatWindow)
+{
+    put("data/video/m.dfg", variablesMovie(Stage640x480));
+    std::optional<int> again;
+    bool duringConstruction = false;
+    // Posted now, run by the first nested event loop: the constructor's.
+    QTimer::singleShot(0, [&] {
+        duringConstruction = players->viewerCount() == 0 && viewersOfKind<TSwfForm>().size() == 1;
+        again = open("m.dfg", "video", QString::fromUtf8("Маятник"));
+    });
+    ASSERT_EQ(open("m.dfg", "video", QString::fromUtf8("Маятник")), PlayerSet::Opened);
+    ASSERT_TRUE(again.has_value()) << "the second request never came";
+    EXPECT_TRUE(duringConstruction) << "the second request did not come while the window was made";
+    EXPECT_EQ(*again, PlayerSet::Opened);
+    EXPECT_TRUE(messages.messages().isEmpty());
+
+    auto *viewer = only<TSwfForm>();
+    ASSERT_NE(viewer, nullptr) << viewersOfKind<TSwfForm>().size() << " windows";
+    EXPECT_EQ(players->viewerCount(), 1u);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer));
+    EXPECT_EQ(viewer->ShPlayer->size(), QSize(640, 480));
 }
 
 TEST_F(FlashViewers, ClosingFreesTheWindowAlsoWhenAskedDuringAHandler)

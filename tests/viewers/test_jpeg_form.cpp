@@ -89,11 +89,15 @@ protected:
         services.appDir = app;
         services.messenger = &messages;
         services.hasPrinter = [this] { return hasPrinter; };
-        services.confirmPrint = [this](QWidget *) {
+        // The default printer: the picture window never prints there
+        // unasked; the dialog's choice does.
+        services.printTarget = [this]() { return pdfPrinter("default.pdf", QPageLayout::Portrait); };
+        services.choosePrinter = [this](QWidget *) -> std::unique_ptr<QPrinter> {
             ++printDialogs;
-            return confirmPrint;
+            if (!confirmPrint)
+                return nullptr;
+            return pdfPrinter("chosen.pdf", chosenOrientation);
         };
-        services.firstPrinter = [this]() { return pdfPrinter(); };
         services.chooseSaveTarget = [this](QWidget *, const SaveDialogSpec &spec) {
             dialogs.append(spec);
             return saveTarget;
@@ -115,11 +119,12 @@ protected:
         players.reset();
     }
 
-    std::unique_ptr<QPrinter> pdfPrinter() const
+    std::unique_ptr<QPrinter> pdfPrinter(const QString &file, QPageLayout::Orientation orientation) const
     {
         auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
         printer->setOutputFormat(QPrinter::PdfFormat);
-        printer->setOutputFileName(app + "printed.pdf");
+        printer->setOutputFileName(app + file);
+        printer->setPageOrientation(orientation);
         return printer;
     }
 
@@ -161,6 +166,7 @@ protected:
     std::unique_ptr<TPlayerSet> players;
     bool hasPrinter = true;
     bool confirmPrint = true;
+    QPageLayout::Orientation chosenOrientation = QPageLayout::Portrait;
     int printDialogs = 0;
     QList<SaveDialogSpec> dialogs;
     QString saveTarget;
@@ -319,15 +325,17 @@ TEST_F(JpegForm, SavesIntoThePersonalFolderAndElsewhere)
     }
 }
 
-TEST_F(JpegForm, PrintsAScrambledPictureAsItIsShown)
+TEST_F(JpegForm, PrintsOnTheChosenPrinterFittedToThePageAsItIsShown)
 {
-    put("data/photo/halves.vcx", scrambled(halvesPicture(400, 300)));
-    TJpegForm *form = open("halves.vcx", "photo", "Половины");
-    ASSERT_NE(form, nullptr);
-    const QString pdf = app + "printed.pdf";
+    put("data/photo/wide.vcx", scrambled(halvesPicture(400, 300)));
+    put("data/photo/tall.vcx", scrambled(halvesPicture(300, 400)));
+    TJpegForm *wide = open("wide.vcx", "photo", "Широкий");
+    TJpegForm *tall = open("tall.vcx", "photo", "Высокий");
+    ASSERT_TRUE(wide && tall);
+    const QString chosen = app + "chosen.pdf";
 
     hasPrinter = false;
-    form->mnuPrintClick();
+    wide->mnuPrintClick();
     EXPECT_EQ(messages.messages(),
               QList<RecordingMessenger::Message>({{Kind::Warning, QString::fromUtf8("Принтеров не обнаружено. Перед "
                                                                                     "началом печати требуется "
@@ -335,44 +343,92 @@ TEST_F(JpegForm, PrintsAScrambledPictureAsItIsShown)
     EXPECT_EQ(printDialogs, 0);
     hasPrinter = true;
     confirmPrint = false;
-    form->mnuPrintClick();
+    wide->mnuPrintClick();
     EXPECT_EQ(printDialogs, 1);
-    EXPECT_FALSE(QFile::exists(pdf)) << "a cancelled dialog prints nothing";
-
+    EXPECT_FALSE(QFile::exists(chosen)) << "a cancelled dialog prints nothing";
     confirmPrint = true;
     messages.clear();
-    form->mnuPrintClick();
-    EXPECT_TRUE(messages.messages().isEmpty());
-    ASSERT_TRUE(QFile::exists(pdf));
-    const std::unique_ptr<QPrinter> printer = pdfPrinter();
-    const QSize page(printer->width(), printer->height());
-    ASSERT_TRUE(form->lastPrint());
-    const PrintPlacement placement = *form->lastPrint();
-    EXPECT_EQ(placement.rect(), printPlacement(QSize(400, 300), page).rect());
-    // A landscape picture on a portrait page: the page's width sets k.
-    EXPECT_FLOAT_EQ(placement.k, float(page.width()) / 400.0f);
 
-    // Read back: left half red, right half blue, where the rectangle says.
-    const QString png = app + "page";
-    ASSERT_EQ(QProcess::execute("pdftoppm", {"-r", "30", "-png", "-singlefile", pdf, png}), 0);
-    QImage rendered(png + ".png");
-    ASSERT_FALSE(rendered.isNull());
-    const QRect paper = printer->paperRect(QPrinter::DevicePixel).toRect();
-    const QRect printable = printer->pageRect(QPrinter::DevicePixel).toRect();
-    const auto onPage = [&](double fx, double fy) {
-        const QRect r = placement.rect();
-        const double x = printable.left() + r.left() + fx * r.width();
-        const double y = printable.top() + r.top() + fy * r.height();
-        return rendered.pixel(int(x * rendered.width() / paper.width()), int(y * rendered.height() / paper.height()));
+    // Each picture on each page orientation, read back from the page: left
+    // half red, right half blue, white beyond, where the rectangle says.
+    const struct
+    {
+        TJpegForm *form;
+        QSize picture;
+        QPageLayout::Orientation page;
+    } cases[] = {
+        {wide, {400, 300}, QPageLayout::Portrait},
+        {wide, {400, 300}, QPageLayout::Landscape},
+        {tall, {300, 400}, QPageLayout::Portrait},
+        {tall, {300, 400}, QPageLayout::Landscape},
     };
-    const QRgb left = onPage(0.25, 0.5);
-    const QRgb right = onPage(0.75, 0.5);
-    const QRgb below = onPage(0.5, 1.2);
-    EXPECT_GT(qRed(left), 150);
-    EXPECT_LT(qBlue(left), 90);
-    EXPECT_GT(qBlue(right), 150);
-    EXPECT_LT(qRed(right), 90);
-    EXPECT_GT(qGreen(below), 200) << "white below the picture";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.picture.width() << "x" << c.picture.height()
+                                        << (c.page == QPageLayout::Portrait ? " on portrait" : " on landscape"));
+        QFile::remove(chosen);
+        chosenOrientation = c.page;
+        c.form->mnuPrintClick();
+        EXPECT_TRUE(messages.messages().isEmpty());
+        ASSERT_TRUE(QFile::exists(chosen)) << "the dialog's printer printed nothing";
+        EXPECT_FALSE(QFile::exists(app + "default.pdf")) << "the job went to another printer";
+
+        const std::unique_ptr<QPrinter> printer = pdfPrinter("chosen.pdf", c.page);
+        const QSize page(printer->width(), printer->height());
+        ASSERT_EQ(page.width() > page.height(), c.page == QPageLayout::Landscape);
+        ASSERT_TRUE(c.form->lastPrint());
+        const QRect placed = c.form->lastPrint()->rect();
+        EXPECT_EQ(placed, printPlacement(c.picture, page).rect());
+        EXPECT_TRUE(QRect(QPoint(), page).contains(placed)) << "beyond the printable area";
+        EXPECT_NEAR(double(placed.width()) / placed.height(), double(c.picture.width()) / c.picture.height(), 0.01);
+        // One axis fills the page less its margins.
+        EXPECT_TRUE(placed.right() + 1 == page.width() - 20 || placed.bottom() + 1 == page.height() - 20);
+
+        const QString png = app + "page";
+        ASSERT_EQ(QProcess::execute("pdftoppm", {"-r", "30", "-png", "-singlefile", chosen, png}), 0);
+        QImage rendered(png + ".png");
+        ASSERT_FALSE(rendered.isNull());
+        const QRect paper = printer->paperRect(QPrinter::DevicePixel).toRect();
+        const QRect printable = printer->pageRect(QPrinter::DevicePixel).toRect();
+        const auto onPage = [&](double fx, double fy) {
+            const double x = printable.left() + placed.left() + fx * placed.width();
+            const double y = printable.top() + placed.top() + fy * placed.height();
+            return rendered.pixel(qBound(0, int(x * rendered.width() / paper.width()), rendered.width() - 1),
+                                  qBound(0, int(y * rendered.height() / paper.height()), rendered.height() - 1));
+        };
+        const QRgb left = onPage(0.25, 0.5);
+        const QRgb right = onPage(0.75, 0.5);
+        EXPECT_GT(qRed(left), 150);
+        EXPECT_LT(qBlue(left), 90);
+        EXPECT_GT(qBlue(right), 150);
+        EXPECT_LT(qRed(right), 90);
+        // White past the picture on the axis that does not fill the page.
+        const QRgb beyond = placed.width() * page.height() < placed.height() * page.width() ? onPage(1.05, 0.5)
+                                                                                            : onPage(0.5, 1.05);
+        EXPECT_GT(qGreen(beyond), 200);
+    }
+}
+
+// A picture file that holds no JPEG, as stored or deciphered, reaches the
+// picture window, which says it cannot load it; nothing stays open.
+TEST_F(JpegForm, AFileThatHoldsNoPictureCannotBeLoaded)
+{
+    const struct
+    {
+        const char *file;
+        QByteArray bytes;
+    } cases[] = {
+        {"text.jpg", "Договор о поставке; not a picture"},
+        {"text.vcx", scrambled("Договор о поставке; not a picture")},
+        {"cut.vcx", scrambled(test::jpegPicture(64, 48, 3).left(20))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        messages.clear();
+        put(QStringLiteral("data/photo/") + QLatin1String(c.file), c.bytes);
+        EXPECT_EQ(players->Open(QLatin1String(c.file), "photo", "Нет", PupilFolder), PlayerSet::Opened);
+        EXPECT_EQ(messages.messages(), QList<RecordingMessenger::Message>({{Kind::Warning, CannotLoad}}));
+        EXPECT_TRUE(waitUntil([&] { return players->viewerCount() == 0 && TPlayerForm::viewersOf(&owner).isEmpty(); }));
+    }
 }
 
 TEST_F(JpegForm, DamagedPicturesShowWhatDecodesAndTheLimitStopsZooming)
