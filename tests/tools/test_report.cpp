@@ -259,7 +259,9 @@ TEST(Report, HostileNamesShowAsTyped)
     EXPECT_FALSE(html.contains("<script", Qt::CaseInsensitive));
     EXPECT_FALSE(html.contains("<img", Qt::CaseInsensitive));
     EXPECT_FALSE(html.contains("<b>"));
-    EXPECT_FALSE(html.contains(QRegularExpression("\\b(src|href)\\s*=|url\\(|@import|<link", QRegularExpression::CaseInsensitiveOption)));
+    // Every "<" of a stored text is escaped, so a tag here is the report's own.
+    EXPECT_FALSE(html.contains(QRegularExpression("<[^>]*\\b(src|href)\\s*=|url\\(|@import|<link",
+                                                  QRegularExpression::CaseInsensitiveOption)));
 }
 
 TEST(Report, AnEmptyStoreSaysNoResultsYet)
@@ -298,7 +300,7 @@ TEST(Report, ToolReportsTheNumbersAndNamesUnknownClasses)
     ASSERT_EQ(o.exitCode, 0) << o.err.toStdString();
     EXPECT_TRUE(o.err.contains("no class 9в")) << o.err.toStdString();
     const QString page = QString::fromUtf8(readFile(html));
-    EXPECT_TRUE(page.contains("средний лучший балл: 77,0")) << "(90 + 81 + 40) / 3 in class 8а, chapter 1";
+    EXPECT_TRUE(page.contains("средний лучший балл: 70,3")) << "(90 + 81 + 40) / 3 in class 8а, chapter 1";
     EXPECT_TRUE(page.contains("title=\"лучший 90, последний 60, средний 75, попыток 2\">90<small>60 · 2</small>"));
     EXPECT_FALSE(page.contains("Сидорова"));
     EXPECT_FALSE(page.contains("2.1.1"));
