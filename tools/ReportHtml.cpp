@@ -17,7 +17,7 @@ const char kStyle[] =
     "body{font-family:\"DejaVu Sans\",Arial,sans-serif;margin:0 auto;padding:12px;max-width:1100px;"
     "color:#222;font-size:15px;line-height:1.35}"
     "h1{font-size:1.5em;margin:.2em 0}"
-    "h2{font-size:1.3em;border-bottom:2px solid #2f6bd0;padding-bottom:4px;margin-top:1.6em}"
+    "h2{font-size:1.3em;border-bottom:2px solid #1d4c9a;padding-bottom:4px;margin-top:1.6em}"
     "h3{font-size:1.05em;margin:1.1em 0 .4em}"
     ".meta,.totals,.legend{color:#444}"
     ".legend{font-size:.85em}"

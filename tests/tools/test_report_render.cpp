@@ -48,7 +48,7 @@ bool near(QRgb pixel, const QColor &color, int tolerance)
 QList<QRect> areasOf(const QImage &picture, const char *color, int minPixels = 30, int tolerance = 8)
 {
     const QImage image = picture.convertToFormat(QImage::Format_RGB32);
-    const QColor wanted(QLatin1String(color));
+    const QColor wanted{QString::fromLatin1(color)};
     const int w = image.width(), h = image.height();
     std::vector<char> seen(size_t(w) * size_t(h), 0);
     QList<QRect> areas;
