@@ -268,8 +268,14 @@ int report(const StoreConfig &config, const ReportRequest &request)
         err() << "velorix-db: the store holds no class " << name << Qt::endl;
     const QDateTime madeAt = QDateTime::currentDateTime();
     if (!request.pdf.isEmpty()) {
+        // Laying out a large store's pages takes a while.
+        if (terminal)
+            drawProgress(QStringLiteral("writing the PDF"), 0, 1);
         QString error;
-        if (!writeReportPdf(classes, request.filter, madeAt, request.pdf, &error)) {
+        const bool written = writeReportPdf(classes, request.filter, madeAt, request.pdf, &error);
+        if (terminal)
+            clearProgress();
+        if (!written) {
             err() << "velorix-db: cannot write " << request.pdf << ": " << error << Qt::endl;
             return Failure;
         }
