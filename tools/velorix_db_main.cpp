@@ -1,12 +1,15 @@
 // velorix-db: creates, checks and inspects a user database file or server,
 // and imports a lab computer's file into a server.
 
+#include "ReportHtml.h"
+#include "ReportPdf.h"
 #include "ToolStreams.h"
 
 #include <IniSettings.h>
 #include <ServerConnection.h>
 #include <StoreConfig.h>
 #include <StoreImport.h>
+#include <StoreReport.h>
 #include <uChecker.h>
 #include <uDBInterface.h>
 #include <uTables.h>
@@ -15,10 +18,16 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <unistd.h>
 
 using namespace velorix;
 
@@ -30,6 +39,7 @@ const char kHelp[] =
     "Usage: velorix-db COMMAND DATABASE-FILE\n"
     "       velorix-db COMMAND --server CONNECTION | --settings SETTINGS-FILE\n"
     "       velorix-db import DATABASE-FILE --server CONNECTION | --settings SETTINGS-FILE\n"
+    "       velorix-db report [OPTIONS] DATABASE-FILE | --server CONNECTION | --settings SETTINGS-FILE\n"
     "\n"
     "Creates, checks and inspects a Velorix user database (database/velorix_db.adb),\n"
     "or the store on a PostgreSQL server a computer lab shares.\n"
@@ -44,7 +54,21 @@ const char kHelp[] =
     "                                a pupil already there (same surname, name and class\n"
     "                                letter) is merged, and a file imported once adds\n"
     "                                nothing the second time\n"
+    "  report DATABASE-FILE          write the class report: for each class a table of\n"
+    "                                pupils and tests, a chart of the class's average best\n"
+    "                                score per test, the spread of best scores per test, who\n"
+    "                                has not yet done which test of a chapter, and totals\n"
     "  --help                        show this text\n"
+    "\n"
+    "Options of report:\n"
+    "  --output FILE     write the HTML page to FILE (default: standard output);\n"
+    "                    one self-contained file, no scripts, charts inline\n"
+    "  --pdf FILE        write the report as an A4 PDF to FILE; then HTML is\n"
+    "                    written only with --output\n"
+    "  --class CLASS     only this class, its number and letter as stored (8а);\n"
+    "                    may be given more than once\n"
+    "  --chapter N       only the tests of chapter N; may be given more than once\n"
+    "  --all-users       include the privileged users, who belong to no class\n"
     "\n"
     "With --server CONNECTION (a libpq connection string or URI, such as\n"
     "\"postgresql://velorix@school-server/velorix?sslmode=verify-full\"), init,\n"
@@ -62,7 +86,71 @@ const char kHelp[] =
     "a ' in front; numbers are written as they are.\n"
     "\n"
     "Exit status: 0 done, 1 the file is missing, not a user database, or the\n"
-    "password does not open it, or the server cannot be used, 2 wrong usage.\n";
+    "password does not open it, or the server cannot be used, or the report\n"
+    "cannot be written, 2 wrong usage.\n";
+
+// What the report command was asked for beyond the store.
+struct ReportRequest
+{
+    ReportFilter filter;
+    QString output;
+    QString pdf;
+    bool any = false;
+};
+
+// Takes the report's options out of `args`. False on wrong usage.
+bool takeReportOptions(QStringList &args, ReportRequest &request)
+{
+    for (int i = 0; i < args.size();) {
+        const QString &option = args.at(i);
+        const bool flag = option == QLatin1String("--all-users");
+        const bool valued = option == QLatin1String("--class") || option == QLatin1String("--chapter")
+                            || option == QLatin1String("--output") || option == QLatin1String("--pdf");
+        if (!flag && !valued) {
+            ++i;
+            continue;
+        }
+        request.any = true;
+        if (flag) {
+            request.filter.allUsers = true;
+            args.removeAt(i);
+            continue;
+        }
+        if (i + 1 >= args.size() || args.at(i + 1).isEmpty())
+            return false;
+        const QString value = args.at(i + 1);
+        if (option == QLatin1String("--class")) {
+            request.filter.classes << value;
+        } else if (option == QLatin1String("--chapter")) {
+            bool ok = false;
+            const int chapter = value.toInt(&ok);
+            if (!ok)
+                return false;
+            request.filter.chapters << chapter;
+        } else {
+            QString &target = option == QLatin1String("--output") ? request.output : request.pdf;
+            if (!target.isEmpty())
+                return false;
+            target = value;
+        }
+        args.remove(i, 2);
+    }
+    return true;
+}
+
+// The progress line: only a person at a terminal wants it, and it goes
+// before the report is written.
+void drawProgress(const QString &stage, int done, int total)
+{
+    std::fprintf(stderr, "\rvelorix-db report: %s %d/%d   ", qPrintable(stage), done, total);
+    std::fflush(stderr);
+}
+
+void clearProgress()
+{
+    std::fprintf(stderr, "\r%60s\r", "");
+    std::fflush(stderr);
+}
 
 // A spreadsheet takes a cell that starts with one of these for a formula; a
 // pupil's name or a result's text must never run as one.
@@ -166,6 +254,53 @@ int results(const StoreConfig &config)
     return Ok;
 }
 
+int report(const StoreConfig &config, const ReportRequest &request)
+{
+    const std::unique_ptr<TDBInt> store = openChecked(config);
+    if (!store)
+        return Failure;
+    const bool terminal = isatty(STDERR_FILENO);
+    const ClassReport classes = makeClassReport(store->engine(), request.filter,
+                                                terminal ? ReportProgress(drawProgress) : ReportProgress());
+    if (terminal)
+        clearProgress();
+    for (const QString &name : classes.unknownClasses)
+        err() << "velorix-db: the store holds no class " << name << Qt::endl;
+    const QDateTime madeAt = QDateTime::currentDateTime();
+    if (!request.pdf.isEmpty()) {
+        // Laying out a large store's pages takes a while.
+        if (terminal)
+            drawProgress(QStringLiteral("writing the PDF"), 0, 1);
+        QString error;
+        const bool written = writeReportPdf(classes, request.filter, madeAt, request.pdf, &error);
+        if (terminal)
+            clearProgress();
+        if (!written) {
+            err() << "velorix-db: cannot write " << request.pdf << ": " << error << Qt::endl;
+            return Failure;
+        }
+    }
+    if (!request.pdf.isEmpty() && request.output.isEmpty())
+        return Ok;
+    const QByteArray html =
+        writeReportHtml(classes, request.filter, madeAt, ReportFlavour::Browser).html.toUtf8();
+    if (request.output.isEmpty()) {
+        out().flush();
+        if (std::fwrite(html.constData(), 1, size_t(html.size()), stdout) != size_t(html.size())
+            || std::fflush(stdout) != 0) {
+            err() << "velorix-db: cannot write the report to standard output" << Qt::endl;
+            return Failure;
+        }
+        return Ok;
+    }
+    QSaveFile file(request.output);
+    if (!file.open(QIODevice::WriteOnly) || file.write(html) != html.size() || !file.commit()) {
+        err() << "velorix-db: cannot write " << request.output << ": " << file.errorString() << Qt::endl;
+        return Failure;
+    }
+    return Ok;
+}
+
 int import(const StoreConfig &file, const StoreConfig &server)
 {
     const ImportReport report = importDatabaseFile(file, server);
@@ -188,13 +323,23 @@ int import(const StoreConfig &file, const StoreConfig &server)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    // Only the PDF needs fonts and a painter; it never needs a display.
+    const bool pdf = std::any_of(argv + 1, argv + argc, [](const char *arg) { return std::strcmp(arg, "--pdf") == 0; });
+    if (pdf)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const std::unique_ptr<QCoreApplication> app =
+        pdf ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
     QStringList args = QCoreApplication::arguments().mid(1);
     if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
         out() << kHelp;
         return Ok;
     }
     const bool csv = args.removeAll(QStringLiteral("--csv")) > 0;
+    ReportRequest reportRequest;
+    if (!takeReportOptions(args, reportRequest)) {
+        err() << kHelp;
+        return Usage;
+    }
     QString server;
     const int serverAt = args.indexOf(QStringLiteral("--server"));
     if (serverAt >= 0) {
@@ -242,7 +387,7 @@ int main(int argc, char *argv[])
     };
     const QString command = args.value(0);
     if (command == QLatin1String("import")) {
-        if (args.size() != 2 || server.isEmpty() || csv) {
+        if (args.size() != 2 || server.isEmpty() || csv || reportRequest.any) {
             err() << kHelp;
             return Usage;
         }
@@ -256,7 +401,8 @@ int main(int argc, char *argv[])
             return Failure;
         }
     }
-    if (args.size() != (server.isEmpty() ? 2 : 1)) {
+    if (args.size() != (server.isEmpty() ? 2 : 1) || (reportRequest.any && command != QLatin1String("report"))
+        || args.mid(1).filter(QRegularExpression(QStringLiteral("^--"))).size() > 0) {
         err() << kHelp;
         return Usage;
     }
@@ -270,6 +416,8 @@ int main(int argc, char *argv[])
             return users(config);
         if (command == QLatin1String("results") && csv)
             return results(config);
+        if (command == QLatin1String("report") && !csv)
+            return report(config, reportRequest);
     } catch (const std::exception &error) {
         err() << "velorix-db: " << error.what() << Qt::endl;
         return Failure;
