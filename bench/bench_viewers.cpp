@@ -2,8 +2,9 @@
 // host sets it up (pages share one renderer process, a started page waits
 // for the next viewer) while a shell player plays:
 //  - the time from TPlayerSet::Open to the movie's first frame on screen,
-//    told by the movie's red stage showing in the viewer's picture; also
-//    when frame 1's actions ran (its fscommand reached the host);
+//    told by the movie's red stage showing on the screen (the root window,
+//    read by another X client) in the viewer's rectangle; also when frame
+//    1's actions ran (its fscommand reached the host);
 //  - the memory (PSS) of the whole process tree with the shell's player
 //    alone, with 1 to 5 viewers open, and after closing them all.
 // Needs a display: run it under scripts/with-xvfb.sh. Figures only, goals
@@ -14,6 +15,7 @@
 //   scripts/with-xvfb.sh build/bench/bench_viewers
 #include "ProcessTree.h"
 #include "EventLoopWait.h"
+#include "TestDisplay.h"
 
 #include <Avm1Builder.h>
 #include <Avm1Op.h>
@@ -170,6 +172,7 @@ struct Bench
     QString app;
     QWidget owner;
     PrimaryScreen screen;
+    TestDisplay display;
     RecordingMessenger messages;
     std::unique_ptr<TPlayerSet> players;
 
@@ -230,11 +233,11 @@ struct Bench
                                      times.firstFrameRunMs = clock.elapsed();
                                  }
                              });
-        // Reading the picture back costs the page drawing time, so the
-        // picture is only looked at once the first frame has run.
-        if (waitUntil([&] { return ran; }, kTimeoutMs)
-            && waitUntil([&] { return isRed(control->grabPicture()); }, kTimeoutMs, 10))
+        // The screen is read by another connection: looking costs the page nothing.
+        const auto stage = [&] { return QRect(control->mapToGlobal(QPoint(0, 0)), control->size()); };
+        if (waitUntil([&] { return isRed(display.screenImage(stage())); }, kTimeoutMs, 10))
             times.onScreenMs = clock.elapsed();
+        waitUntil([&] { return ran; }, kTimeoutMs);
         QObject::disconnect(connection);
         return times;
     }
