@@ -103,6 +103,7 @@ void TMainForm::FormCreate(ShellCommandServices services)
         m_players = std::make_unique<TPlayerSet>(m_state.ContentDir, *m_screen,
                                                  [](const QUrl &url) { QDesktopServices::openUrl(url); });
         m_players->setStreamLimit(services.mediaStreamLimit);
+        m_players->setInstallationDir(m_state.AppDir);
         m_players->setVideoRenderTest([bound = services.videoRenderTestMs](const QString &path) { return CanRenderVideo(path, bound); });
         ViewerServices viewers = ViewerServices::system(m_state.AppDir, m_dispatcher->messenger());
         viewers.pictureMemoryLimit = services.pictureMemoryLimit;
