@@ -8,6 +8,7 @@
 
 #include <CanRenderVideo.h>
 #include <FlashPlayerControl.h>
+#include <Path.h>
 #include <ViewerFactories.h>
 #include <uPlayerForm.h>
 #include <uPlayerSet.h>
@@ -155,7 +156,7 @@ void TMainForm::FormActivate()
         resize(QSize(RestoredWidth, RestoredHeight) - frame);
     showMaximized();
     MessageBoxMessenger::setApplicationTitle(kTitle);
-    ShPlayer->SetMovie(m_state.ContentDir + QLatin1String("start.swf"));
+    ShPlayer->SetMovie(path::coursePath(m_state.ContentDir, QStringLiteral("start.swf")));
     ShPlayer->SetMenu(false);
 }
 
