@@ -6,6 +6,7 @@
 #include "ContentCheck.h"
 
 #include <FolderHandle.h>
+#include <Path.h>
 #include <SafeFile.h>
 #include <uCrypto.h>
 #include <uDecryptor.h>
@@ -206,7 +207,8 @@ int pack(QStringList args)
     if (scramble)
         TDecryptor::Decipher(content, QByteArray());
 
-    const QString folder = QDir(args.at(1)).filePath(QStringLiteral("data/") + type);
+    // Into the folder the host reads, even one spelt in other case.
+    const QString folder = path::coursePath(QDir(args.at(1)).path(), QStringLiteral("data/") + type);
     if (!QDir().mkpath(folder)) {
         err() << "velorix-content: cannot make " << folder << Qt::endl;
         return Failure;

@@ -488,6 +488,20 @@ TEST(ContentPack, KindsGoUnderTheirStoredExtensions)
     }
 }
 
+TEST(ContentPack, GoesIntoTheContentFolderTheHostReadsWhateverItsCase)
+{
+    QTemporaryDir work;
+    const QString install = work.filePath(QStringLiteral("install"));
+    ASSERT_TRUE(QDir().mkpath(install + QStringLiteral("/Data/PHOTO")));
+    const QString source = work.filePath(QStringLiteral("atlas.jpg"));
+    write(source, jpegPicture(32, 32, 3));
+    const Outcome outcome = tool({QStringLiteral("pack"), source, install, QStringLiteral("--type"),
+                                  QStringLiteral("photo")});
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err.constData();
+    EXPECT_EQ(readFile(install + QStringLiteral("/Data/PHOTO/atlas.vcx")), jpegPicture(32, 32, 3));
+    EXPECT_FALSE(QFileInfo::exists(install + QStringLiteral("/data")));
+}
+
 TEST(ContentPack, RefusesToOverwriteWithoutForce)
 {
     QTemporaryDir work;
