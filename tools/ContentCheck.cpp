@@ -4,6 +4,7 @@
 #include <FolderHandle.h>
 #include <JpegDecoder.h>
 #include <MediaCopies.h>
+#include <Path.h>
 #include <StoreConfig.h>
 #include <SwfReader.h>
 #include <uChecker.h>
@@ -138,6 +139,18 @@ void checkFlash(FileReport &report, QByteArray content, bool plainOnly)
     report.facts.insert(QLatin1String("avm"), machine);
     report.facts.insert(QLatin1String("width"), stage.width());
     report.facts.insert(QLatin1String("height"), stage.height());
+    // A player shows the first frames of a copy cut short; whoever checks
+    // the course must still learn that the copy is incomplete.
+    if (!info.hasEndTag()) {
+        fail(report, info.endsInsideATag() ? QStringLiteral("movie cut short: its tags end inside a tag")
+                                           : QStringLiteral("movie cut short: its tags end without an End tag"));
+        return;
+    }
+    const qint64 holds = info.bodyLength() + 8;
+    if (qint64(info.fileLength()) != holds)
+        report.notes << QStringLiteral("the header declares %1 bytes, the movie holds %2; it plays as it is")
+                            .arg(info.fileLength())
+                            .arg(holds);
     report.ok = true;
 }
 
@@ -252,6 +265,10 @@ void checkCompanion(FileReport &report, const QString &appDir)
     const QFileInfo file(QDir(appDir).filePath(report.path));
     const QString companion = CompanionFile(file.absolutePath(), file.fileName(), companionExtension);
     const bool present = !companion.isEmpty() && QFileInfo(companion).isFile();
+    const QString asWritten = file.fileName().chopped(3) + companionExtension;
+    if (present && QFileInfo(companion).fileName() != asWritten)
+        report.notes << QStringLiteral("companion %1 matches %2 only ignoring case")
+                            .arg(QFileInfo(companion).fileName(), asWritten);
     report.facts.insert(QLatin1String("companion"), QFileInfo(companion).fileName());
     report.facts.insert(QLatin1String("companionPresent"), present);
     if (!present)
@@ -342,6 +359,8 @@ QString FileReport::line() const
         text += QStringLiteral(", ") + found;
     if (!ok)
         text += QStringLiteral(": ") + reason;
+    for (const QString &note : notes)
+        text += QStringLiteral("; note: ") + note;
     return text;
 }
 
@@ -356,15 +375,22 @@ QJsonObject FileReport::toJson() const
     object.insert(QStringLiteral("storage"), storage);
     object.insert(QStringLiteral("ok"), ok);
     object.insert(QStringLiteral("reason"), reason);
+    object.insert(QStringLiteral("notes"), QJsonArray::fromStringList(notes));
     return object;
 }
 
 QStringList installationFiles(const QString &appDir)
 {
-    QStringList files{kShell, kDatabase};
+    // The course shell and the content folders are found as the host finds
+    // them, by exact name first, else ignoring letter case.
+    const QString rootPath = path::withTrailingSeparator(path::localPath(appDir));
+    const auto onDisc = [&rootPath](const QString &name) {
+        return path::coursePath(rootPath, name).mid(rootPath.size());
+    };
+    QStringList files{onDisc(kShell), kDatabase};
     const QDir root(appDir);
     for (const QString &type : TMediaObjects::Types()) {
-        const QString folder = QStringLiteral("data/") + type;
+        const QString folder = onDisc(QStringLiteral("data/") + type);
         // Sorted by code unit, not through QDir's sorting, which looks up
         // every entry's details again.
         QStringList names;
@@ -383,6 +409,11 @@ QStringList installationFiles(const QString &appDir)
 
 namespace {
 
+bool isShell(const QString &relativePath)
+{
+    return path::sameNameIgnoringCase(relativePath, kShell);
+}
+
 // What the file's place and name tell, before it is read.
 FileReport describe(const QString &relativePath)
 {
@@ -393,11 +424,37 @@ FileReport describe(const QString &relativePath)
         return report;
     }
     const qsizetype nameStart = relativePath.lastIndexOf(QLatin1Char('/')) + 1;
-    if (relativePath.startsWith(QLatin1String("data/")))
-        report.mediaType = relativePath.mid(5, nameStart - 6);
+    if (isShell(relativePath)) {
+        if (relativePath != kShell)
+            report.notes << QStringLiteral("%1 matches %2 only ignoring case").arg(relativePath, kShell);
+    } else if (nameStart > 0) {
+        const QString folder = relativePath.left(nameStart - 1);
+        const QString type = folder.mid(5);
+        // The host finds a folder spelt in other case; the catalogue's
+        // spelling names the type.
+        for (const QString &known : TMediaObjects::Types()) {
+            if (!path::sameNameIgnoringCase(folder, QStringLiteral("data/") + known))
+                continue;
+            report.mediaType = known;
+            if (folder != QStringLiteral("data/") + known)
+                report.notes << QStringLiteral("folder %1 matches data/%2 only ignoring case").arg(folder, known);
+        }
+        if (report.mediaType.isEmpty() && folder.startsWith(QLatin1String("data/")))
+            report.mediaType = type;
+    }
     report.storedExtension = storedExtensionOf(relativePath.mid(nameStart));
     report.realExtension = DecodeExtension(report.storedExtension);
     report.kind = kindOf(report.realExtension);
+    // The host opens a name the course writes in other case than the disc
+    // by either spelling's extension; the course shell is a movie by name.
+    const QString folded = DecodeExtension(report.storedExtension.toLower());
+    if (report.kind == QLatin1String("unknown") && kindOf(folded) != QLatin1String("unknown")) {
+        report.realExtension = folded;
+        report.kind = kindOf(folded);
+        if (!isShell(relativePath))
+            report.notes << QStringLiteral("extension .%1 is taken for .%2 where the course writes it so")
+                                .arg(report.storedExtension, report.storedExtension.toLower());
+    }
     return report;
 }
 
@@ -426,7 +483,7 @@ void inspect(FileReport &report, const QString &appDir, int videoTimeoutMs)
                 return;
             }
             if (report.kind == QLatin1String("flash"))
-                checkFlash(report, std::move(content), report.path == kShell);
+                checkFlash(report, std::move(content), isShell(report.path));
             else if (report.kind == QLatin1String("picture"))
                 checkPicture(report, std::move(content));
             else {

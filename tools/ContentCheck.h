@@ -47,6 +47,9 @@ struct FileReport
     QString reason;
     /// What was found, as named fields.
     FileFacts facts;
+    /// What the administrator should know of a file that opens all the
+    /// same: a name found only ignoring letter case, a header that lies.
+    QStringList notes;
 
     /// A short account of the facts, for the line of the report.
     QString details() const;

@@ -6,6 +6,7 @@
 #include "ContentCheck.h"
 
 #include <FolderHandle.h>
+#include <Path.h>
 #include <SafeFile.h>
 #include <uCrypto.h>
 #include <uDecryptor.h>
@@ -46,8 +47,12 @@ const char kHelp[] =
     "  .vcx) decoded at the largest zoom level the memory limit allows, videos\n"
     "  (.avi, .rte) put through the render test, 3D models (.gms) read by the\n"
     "  mesh reader. Movies and pictures of types whose viewers save a companion\n"
-    "  need it beside them (.doc for a movie, .jpg for a picture). INSTALL-DIR\n"
-    "  is the current folder when omitted. Nothing is written.\n"
+    "  need it beside them (.doc for a movie, .jpg for a picture). A movie cut\n"
+    "  short fails even where a player shows its first frames. Names are found\n"
+    "  as the host finds them, ignoring letter case where no name matches\n"
+    "  exactly; such names, and a movie header declaring a wrong length, are\n"
+    "  noted. INSTALL-DIR is the current folder when omitted. Nothing is\n"
+    "  written.\n"
     "  --json      one JSON document on standard output instead of the lines\n"
     "  --jobs N    check N files at a time (default: one per core)\n"
     "  A progress bar is drawn on standard error when it is a terminal.\n"
@@ -203,7 +208,8 @@ int pack(QStringList args)
     if (scramble)
         TDecryptor::Decipher(content, QByteArray());
 
-    const QString folder = QDir(args.at(1)).filePath(QStringLiteral("data/") + type);
+    // Into the folder the host reads, even one spelt in other case.
+    const QString folder = path::coursePath(QDir(args.at(1)).path(), QStringLiteral("data/") + type);
     if (!QDir().mkpath(folder)) {
         err() << "velorix-content: cannot make " << folder << Qt::endl;
         return Failure;

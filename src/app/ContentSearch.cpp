@@ -23,7 +23,8 @@ QString FindContentCD(const VolumeSource &volumes)
         if (!volume.isCd || !volume.ready || volume.rootPath.isEmpty())
             continue;
         const QString root = path::withTrailingSeparator(volume.rootPath);
-        if (QFileInfo(root + QLatin1String("start.swf")).isFile())
+        // A disc written on another system may spell it "START.SWF".
+        if (QFileInfo(path::coursePath(root, QStringLiteral("start.swf"))).isFile())
             result = root;
     }
     return result;

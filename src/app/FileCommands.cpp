@@ -113,8 +113,10 @@ void FileCommands::saveFile(const Command &command)
             m_dispatcher.messenger().warning(QStringLiteral("Формат сообщения неверен."));
             return;
         }
-        const QString typeFolder = path::localPath(contentDir + media.TypeFolder(mediaType));
-        const QString source = path::join(typeFolder, fileName);
+        // Found as Windows finds them: the type's folder and the file each by
+        // exact name first, else ignoring letter case.
+        const QString typeFolder = path::coursePath(contentDir, media.TypeFolder(mediaType));
+        const QString source = path::coursePath(typeFolder, fileName);
         const QString extension = storedExtension(fileName);
         const QString copyName = title + QLatin1Char('_') + objectName
             + (extension.isEmpty() ? QString() : QLatin1Char('.') + extension);

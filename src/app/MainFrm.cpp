@@ -8,6 +8,7 @@
 
 #include <CanRenderVideo.h>
 #include <FlashPlayerControl.h>
+#include <Path.h>
 #include <ViewerFactories.h>
 #include <uPlayerForm.h>
 #include <uPlayerSet.h>
@@ -103,6 +104,7 @@ void TMainForm::FormCreate(ShellCommandServices services)
         m_players = std::make_unique<TPlayerSet>(m_state.ContentDir, *m_screen,
                                                  [](const QUrl &url) { QDesktopServices::openUrl(url); });
         m_players->setStreamLimit(services.mediaStreamLimit);
+        m_players->setInstallationDir(m_state.AppDir);
         m_players->setVideoRenderTest([bound = services.videoRenderTestMs](const QString &path) { return CanRenderVideo(path, bound); });
         ViewerServices viewers = ViewerServices::system(m_state.AppDir, m_dispatcher->messenger());
         viewers.pictureMemoryLimit = services.pictureMemoryLimit;
@@ -154,7 +156,7 @@ void TMainForm::FormActivate()
         resize(QSize(RestoredWidth, RestoredHeight) - frame);
     showMaximized();
     MessageBoxMessenger::setApplicationTitle(kTitle);
-    ShPlayer->SetMovie(m_state.ContentDir + QLatin1String("start.swf"));
+    ShPlayer->SetMovie(path::coursePath(m_state.ContentDir, QStringLiteral("start.swf")));
     ShPlayer->SetMenu(false);
 }
 

@@ -7,6 +7,8 @@
 #include "StartupChecks.h"
 #include "StartupUi.h"
 
+#include <Path.h>
+
 #include <QDir>
 
 namespace velorix {
@@ -65,7 +67,7 @@ int Startup::run()
     m_state.ContentDir = contentDirFor(mode, m_state.AppDir, *m_services.volumes);
 
     std::unique_ptr<MovieCheck> catalogue = m_services.createCatalogue();
-    if (!engineReady || !catalogue->CheckMovie(m_state.ContentDir + QLatin1String("start.swf"))) {
+    if (!engineReady || !catalogue->CheckMovie(path::coursePath(m_state.ContentDir, QStringLiteral("start.swf")))) {
         messenger.error(CourseShellMissingText);
         catalogue.reset();
         checker.reset();

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -21,6 +22,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcCourseNames, "velorix.names", QtInfoMsg)
 
 namespace velorix {
 
@@ -381,6 +384,83 @@ std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxBytes, 
     bytes.truncate(qsizetype(filled));
     return bytes;
 }
+
+namespace {
+
+// The entry of `folder` whose name is `level` ignoring letter case; several
+// such entries give the smallest in byte order, and a note in `choices`.
+std::optional<QString> entryIgnoringCase(const QString &folder, const QString &level, QStringList &choices)
+{
+    DIR *dir = ::opendir(nameBytes(folder).constData());
+    if (!dir)
+        return std::nullopt;
+    std::vector<QByteArray> matches;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray bytes(entry->d_name);
+        if (bytes == "." || bytes == "..")
+            continue;
+        const QString name = QFile::decodeName(bytes);
+        // A name the locale cannot carry both ways could not be opened by it.
+        if (nameBytes(name) == bytes && path::sameNameIgnoringCase(name, level))
+            matches.push_back(bytes);
+    }
+    ::closedir(dir);
+    if (matches.empty())
+        return std::nullopt;
+    std::sort(matches.begin(), matches.end());
+    const QString taken = QFile::decodeName(matches.front());
+    if (matches.size() > 1) {
+        QStringList others;
+        for (std::size_t i = 1; i < matches.size(); ++i)
+            others << QFile::decodeName(matches[i]);
+        const QString note = QStringLiteral("%1 in %2 stands for %3; also matching: %4")
+                                 .arg(taken, folder, level, others.join(QStringLiteral(", ")));
+        qCWarning(lcCourseNames).noquote() << "several names match ignoring case:" << note;
+        choices << note;
+    }
+    return taken;
+}
+
+} // namespace
+
+namespace path {
+
+FoundName findCourseName(const QString &folder, const QString &relative)
+{
+    FoundName found;
+    QString name = relative;
+    while (!name.isEmpty() && isSeparator(name.back()))
+        name.chop(1);
+    if (folder.isEmpty() || !staysInside(name))
+        return found;
+    const QStringList levels = localPath(name).split(QLatin1Char('/'));
+    QString current = localPath(withTrailingSeparator(folder));
+    bool present = true;
+    for (qsizetype i = 0; i < levels.size(); ++i) {
+        QString entry = levels.at(i);
+        if (present) {
+            struct stat st;
+            if (::lstat(nameBytes(current + entry).constData(), &st) != 0) {
+                const std::optional<QString> other =
+                    errno == ENOENT ? entryIgnoringCase(current, entry, found.choices) : std::nullopt;
+                if (other) {
+                    entry = *other;
+                    found.caseDiffers = true;
+                } else {
+                    present = false;
+                }
+            }
+        }
+        current += entry;
+        if (i + 1 < levels.size())
+            current += QLatin1Char('/');
+    }
+    found.path = current;
+    found.exists = present;
+    return found;
+}
+
+} // namespace path
 
 bool makeFolderPath(const QString &path, QFile::Permissions permissions)
 {

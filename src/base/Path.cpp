@@ -92,4 +92,14 @@ bool isStrictlyBelow(const QString &path, const QString &root)
     return file.size() > prefix.size() && file.startsWith(prefix);
 }
 
+bool sameNameIgnoringCase(QStringView a, QStringView b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+QString coursePath(const QString &folder, const QString &relative)
+{
+    return findCourseName(folder, relative).path;
+}
+
 } // namespace velorix::path

@@ -53,6 +53,9 @@ public:
     /// True when the walk ended at an End tag; false when the tags filled the
     /// body exactly without one, which players accept as well.
     bool hasEndTag() const { return m_hasEndTag; }
+    /// True when the data ended inside a tag: a copy cut short, of which a
+    /// player still shows the frames before the cut.
+    bool endsInsideATag() const { return m_tagsCut; }
 
     /// Frame count for callers that ask "how many frames can be played":
     /// the header's count for a valid movie, 0 for anything else.

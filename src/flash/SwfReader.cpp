@@ -84,11 +84,16 @@ void SwfReaderPrivate::analyse(const uchar *data, qint64 size, qint64 maximumBod
     // length at all, and play what the file holds.
     const bool lengthGiven = info.m_fileLength >= HeaderSize + MinimumBodySize;
     const qint64 declaredBody = lengthGiven ? qint64(info.m_fileLength) - HeaderSize : -1;
-    if (declaredBody > maximumBody)
-        return fail(QStringLiteral("Movie body of %1 bytes exceeds the limit of %2 bytes")
-                        .arg(declaredBody)
-                        .arg(maximumBody));
-    const qint64 cap = lengthGiven ? declaredBody : maximumBody;
+    // The length is a claim about the movie, never a size to allocate: a
+    // length beyond the limit is read as no length, as far as the data goes
+    // up to the limit, and only a body really beyond it is refused.
+    const bool lengthTrusted = lengthGiven && declaredBody <= maximumBody;
+    const qint64 cap = lengthTrusted ? declaredBody : maximumBody;
+    // One byte more than the limit tells a body beyond it.
+    const qint64 decodeCap = lengthTrusted ? cap : maximumBody + 1;
+    const auto overLimit = [&fail, maximumBody]() {
+        fail(QStringLiteral("Movie body exceeds the limit of %1 bytes").arg(maximumBody));
+    };
 
     const uchar *bodyData = nullptr;
     qint64 bodySize = 0;
@@ -96,10 +101,8 @@ void SwfReaderPrivate::analyse(const uchar *data, qint64 size, qint64 maximumBod
     switch (info.m_compression) {
     case SwfCompression::None: {
         const qint64 available = size - HeaderSize;
-        if (!lengthGiven && available > maximumBody)
-            return fail(QStringLiteral("Movie body of %1 bytes exceeds the limit of %2 bytes")
-                            .arg(available)
-                            .arg(maximumBody));
+        if (!lengthTrusted && available > maximumBody)
+            return overLimit();
         bodySize = std::min(available, cap);
         bodyData = data + HeaderSize;
         if (body)
@@ -107,7 +110,7 @@ void SwfReaderPrivate::analyse(const uchar *data, qint64 size, qint64 maximumBod
         break;
     }
     case SwfCompression::Zlib: {
-        const QString error = inflateBody(data + HeaderSize, size - HeaderSize, cap, lengthGiven, buffer);
+        const QString error = inflateBody(data + HeaderSize, size - HeaderSize, decodeCap, lengthTrusted, buffer);
         if (!error.isEmpty())
             return fail(error);
         break;
@@ -115,13 +118,15 @@ void SwfReaderPrivate::analyse(const uchar *data, qint64 size, qint64 maximumBod
     case SwfCompression::Lzma: {
         if (size < LzmaHeaderSize)
             return fail(QStringLiteral("Movie is truncated: LZMA header incomplete"));
-        const QString error = decodeLzmaBody(data, size, cap, lengthGiven, buffer);
+        const QString error = decodeLzmaBody(data, size, decodeCap, lengthTrusted, buffer);
         if (!error.isEmpty())
             return fail(error);
         break;
     }
     }
     if (info.m_compression != SwfCompression::None) {
+        if (buffer.size() > cap)
+            return overLimit();
         bodyData = reinterpret_cast<const uchar *>(buffer.constData());
         bodySize = buffer.size();
         if (body)
@@ -377,14 +382,13 @@ bool readMovieFile(const QString &path, qint64 maximumBody, QByteArray &bytes, Q
     if (bytes.size() < HeaderSize)
         return true; // the analysis reports the short header
     const qint64 declared = le32(reinterpret_cast<const uchar *>(bytes.constData()) + 4);
-    const bool lengthGiven = declared >= HeaderSize + MinimumBodySize;
-    if (lengthGiven && declared - HeaderSize > maximumBody)
-        return true; // refused from the header alone, nothing more to read
-    // Compression never needs much more room than the body itself. Without
-    // a length the whole file is the movie, up to what the limit allows.
-    const qint64 wanted = !lengthGiven         ? HeaderSize + maximumBody + 65536
-                        : bytes.at(0) == 'F' ? declared
-                                             : declared + declared / 8 + 65536;
+    // Without a length, or with one beyond the limit, the whole file is the
+    // movie, as far as the limit allows: one byte more tells a body beyond it.
+    const bool lengthTrusted =
+        declared >= HeaderSize + MinimumBodySize && declared - HeaderSize <= maximumBody;
+    const qint64 body = lengthTrusted ? declared - HeaderSize : maximumBody + 1;
+    // Compression never needs much more room than the body itself.
+    const qint64 wanted = bytes.at(0) == 'F' ? HeaderSize + body : HeaderSize + body + body / 8 + 65536;
     const qint64 toRead = std::min(file.size(), wanted) - HeaderSize;
     if (toRead > 0) {
         bytes.resize(HeaderSize + toRead);

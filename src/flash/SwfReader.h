@@ -15,7 +15,8 @@
 /// fills the body exactly). Players trust neither length field: a body that
 /// ends before its declared length (a file cut short, an LZMA stream shorter
 /// than said) is played as far as it goes, its last tag possibly cut off; a
-/// declared length of 0, or too small for any movie, means "the whole file".
+/// declared length of 0, or too small for any movie, means "the whole file";
+/// a length beyond the body limit is read the same way, up to the limit.
 /// A movie without its header fields, a damaged zlib stream or undecodable
 /// LZMA data is refused. Nothing is played.
 ///
@@ -25,9 +26,10 @@
 /// stream) is ignored, as players ignore it.
 ///
 /// inspect() is the cheap validity test: one pass of decompression into a
-/// buffer sized from the header, then a walk over the tag headers. It is what
-/// TotalFrames, start-up's course shell check and the content decoder's Flash
-/// test rely on. read() keeps the body and the tags as well.
+/// buffer sized from the header (within the limit and what the data can
+/// hold), then a walk over the tag headers. It is what TotalFrames,
+/// start-up's course shell check and the content decoder's Flash test rely
+/// on. read() keeps the body and the tags as well.
 ///
 /// The reader holds only its settings; one object may be used for any number
 /// of movies, and const calls are safe from several threads.
@@ -35,7 +37,8 @@ class SwfReader
 {
 public:
     /// Bodies larger than this are refused unless setMaximumBodySize() says
-    /// otherwise: a 4-byte length field must not make us allocate gigabytes.
+    /// otherwise. The 4-byte length field is never taken as a size to
+    /// allocate: a movie declaring more is read as far as its data goes.
     static constexpr qint64 DefaultMaximumBodySize = qint64(512) * 1024 * 1024;
 
     void setMaximumBodySize(qint64 bytes) { m_maximumBodySize = bytes; }

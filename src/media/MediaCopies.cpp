@@ -33,7 +33,8 @@ QString CompanionFile(const QString &sourceDir, const QString &sourceFileName, c
 {
     if (sourceFileName.size() < 3)
         return {};
-    return path::join(path::localPath(sourceDir), sourceFileName.chopped(3) + ext);
+    // Found as Windows finds it: "урок1.DFG" has the companion "Урок1.doc".
+    return path::coursePath(path::localPath(sourceDir), sourceFileName.chopped(3) + ext);
 }
 
 bool SaveMediaToPersonalFolder(const QString &appDir, const QString &sourceDir,

@@ -11,8 +11,10 @@ namespace velorix {
 /// three characters (its extension, disguised or not) followed by `ext`, in
 /// `sourceDir` ("\" or "/" separated, with or without a trailing separator).
 /// "урок1.dfg" with "doc" names "урок1.doc"; "рис2.jpg" with "jpg" the
-/// picture itself. Returned as a local path; empty when the name is too
-/// short to hold an extension or leaves `sourceDir`.
+/// picture itself. Found as the course's other names are, ignoring letter
+/// case where no entry has the exact name (path::findCourseName()).
+/// Returned as a local path; empty when the name is too short to hold an
+/// extension or leaves `sourceDir`.
 QString CompanionFile(const QString &sourceDir, const QString &sourceFileName, const QString &ext);
 
 /// Writes the decoded companion of a media file into the personal folder

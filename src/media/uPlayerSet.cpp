@@ -9,8 +9,11 @@
 
 #include <QBuffer>
 #include <QFileInfo>
+#include <QLoggingCategory>
 
 #include <algorithm>
+
+Q_LOGGING_CATEGORY(lcPlayerSet, "velorix.media.players", QtInfoMsg)
 
 namespace velorix {
 
@@ -21,6 +24,20 @@ constexpr int CascadeStep = 30;
 bool isVocab(const QString &mediaType)
 {
     return mediaType == QLatin1String("vocab");
+}
+
+// The real extension of the name as the course wrote it; when that is none
+// the viewers know, of the name as found on disc ("X.DFG" asked for, "x.dfg"
+// found, or the other way round).
+QString realExtensionOf(const QString &asWritten, const QString &onDisc)
+{
+    static const QStringList known{QStringLiteral("swf"), QStringLiteral("avi"), QStringLiteral("gms"),
+                                   QStringLiteral("jpg")};
+    const QString written = DecodeExtension(ExtractCodeExtension(asWritten));
+    if (known.contains(written))
+        return written;
+    const QString found = DecodeExtension(ExtractCodeExtension(onDisc));
+    return known.contains(found) ? found : written;
 }
 
 } // namespace
@@ -46,59 +63,38 @@ void TPlayerSet::registerViewer(ViewerClass viewerClass, std::unique_ptr<ViewerF
     m_factories[viewerClass] = std::move(factory);
 }
 
-QUrl TPlayerSet::browseTarget(const QString &name) const
+BrowseTarget TPlayerSet::browseTarget(const QString &name) const
 {
-    const QUrl address(name, QUrl::StrictMode);
-    const QString scheme = address.scheme().toLower();
-    if (address.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
-        return address.host().isEmpty() ? QUrl() : address;
-    if (address.isValid() && scheme == QLatin1String("mailto"))
-        return address.path().isEmpty() ? QUrl() : address;
-
-    // Anything else must be a document shipped with the course: relative
-    // names are taken below the content folder, as the course writes them.
-    const QString local = path::localPath(name);
-    if (local.isEmpty() || local.contains(QChar(0)))
-        return {};
-    const QString full = QFileInfo(local).isAbsolute() ? local : m_contentDir + local;
-    const QString clean = path::absoluteClean(full);
-    const QString dataRoot = path::absoluteClean(m_contentDir + QLatin1String("data"));
-    if (!path::isStrictlyBelow(clean, dataRoot))
-        return {};
-
-    // Checked on the folders as really opened, so a link cannot lead out.
-    const FolderHandle root = FolderHandle::open(dataRoot);
-    if (!root.isOpen())
-        return {};
-    const QFileInfo info(clean);
-    const FolderHandle folder = FolderHandle::openInside(info.path(), root);
-    if (!folder.isOpen() || folder.kindOf(info.fileName()) != FolderHandle::EntryKind::File)
-        return {};
-    const QString real = folder.realPath() + QLatin1Char('/') + info.fileName();
-    if (QFileInfo(real).isExecutable())
-        return {};
-    return QUrl::fromLocalFile(real);
+    return velorix::browseTarget(name, m_contentDir, m_installDir.isEmpty() ? m_contentDir : m_installDir);
 }
 
 int TPlayerSet::Open(const QString &fileName, const QString &mediaType, const QString &objectName,
                      const QString &userFolder)
 {
     if (mediaType == QLatin1String("browse")) {
-        // What the system then does with it is not looked at.
-        const QUrl target = browseTarget(fileName);
-        if (!target.isEmpty() && m_opener)
-            m_opener(target);
+        // What the system then does with it is not looked at; a refusal
+        // is the administrator's to read, the course hears nothing of it.
+        const BrowseTarget target = browseTarget(fileName);
+        if (!target.refusal.isEmpty())
+            qCWarning(lcPlayerSet).noquote() << "browse refused:" << fileName << "-" << target.refusal;
+        else if (m_opener)
+            m_opener(target.url);
         return Opened;
     }
 
-    const QString folder = m_media.TypeFolder(mediaType);
     const QString title = m_media.TypeTitle(mediaType);
-    const QString realExtension = DecodeExtension(ExtractCodeExtension(fileName));
 
-    const QString contentFolder = m_contentDir + folder;
-    const QString file = path::join(path::localPath(contentFolder), fileName);
-    if (file.isEmpty() || !QFileInfo(file).isFile())
+    // The course's names are found as Windows finds them: the type's folder
+    // and the file each by exact name first, else ignoring letter case.
+    const QString contentFolder =
+        path::withTrailingSeparator(path::coursePath(m_contentDir, m_media.TypeFolder(mediaType)));
+    const path::FoundName found = path::findCourseName(contentFolder, fileName);
+    const QString file = found.path;
+    if (!found.exists || !QFileInfo(file).isFile())
         return CannotPlay;
+    // The name as found on disc from here on, so every viewer reaches it.
+    const QString nameOnDisc = file.mid(contentFolder.size());
+    const QString realExtension = realExtensionOf(fileName, nameOnDisc);
 
     if (realExtension == QLatin1String("avi") && m_canRenderVideo && !m_canRenderVideo(file))
         return CannotPlay;
@@ -114,14 +110,15 @@ int TPlayerSet::Open(const QString &fileName, const QString &mediaType, const QS
     }
 
     try {
-        return openViewer(fileName, mediaType, objectName, userFolder, realExtension, title,
+        return openViewer(nameOnDisc, contentFolder, mediaType, objectName, userFolder, realExtension, title,
                           std::move(stream));
     } catch (...) {
         return ViewerFailed;
     }
 }
 
-int TPlayerSet::openViewer(const QString &fileName, const QString &mediaType, const QString &objectName,
+int TPlayerSet::openViewer(const QString &fileName, const QString &contentFolder, const QString &mediaType,
+                           const QString &objectName,
                            const QString &userFolder, const QString &realExtension, const QString &title,
                            std::unique_ptr<QBuffer> stream)
 {
@@ -178,7 +175,7 @@ int TPlayerSet::openViewer(const QString &fileName, const QString &mediaType, co
 
     ViewerRequest request;
     request.fileName = fileName;
-    request.contentFolder = m_contentDir + m_media.TypeFolder(mediaType);
+    request.contentFolder = contentFolder;
     request.objectName = objectName;
     request.typeTitle = title;
     request.userFolder = userFolder;

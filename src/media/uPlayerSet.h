@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BrowseRule.h"
 #include "PlayerSet.h"
 #include "uMediaTypes.h"
 
@@ -124,15 +125,16 @@ public:
     void setVideoRenderTest(VideoRenderTest test) { m_canRenderVideo = std::move(test); }
     /// What a decoded file may take in memory at most.
     void setStreamLimit(qint64 bytes) { m_streamLimit = bytes; }
+    /// The installation folder (`AppDir`), whose documents "browse" may
+    /// hand over besides the content's; the content folder until set.
+    void setInstallationDir(const QString &appDir) { m_installDir = appDir; }
 
     int Open(const QString &fileName, const QString &mediaType, const QString &objectName,
              const QString &userFolder) override;
 
-    /// The "browse" rule: the local file or address to hand over, or an
-    /// empty address when `name` is refused. Web and mail addresses pass;
-    /// a file passes only when it is an existing regular, non-executable
-    /// file really lying below the content folders.
-    QUrl browseTarget(const QString &name) const;
+    /// The "browse" rule (velorix::browseTarget()) on this set's content
+    /// and installation folders.
+    BrowseTarget browseTarget(const QString &name) const;
 
     QPoint nextPosition() const { return {m_nextLeft, m_nextTop}; }
     std::size_t viewerCount() const { return m_viewers.size(); }
@@ -144,7 +146,8 @@ private:
         ViewerClass viewerClass;
     };
 
-    int openViewer(const QString &fileName, const QString &mediaType, const QString &objectName,
+    int openViewer(const QString &fileName, const QString &contentFolder, const QString &mediaType,
+                   const QString &objectName,
                    const QString &userFolder, const QString &realExtension, const QString &title,
                    std::unique_ptr<QBuffer> stream);
     void place(PlayerViewer &viewer, bool centre);
@@ -152,6 +155,7 @@ private:
     void forget(PlayerViewer *viewer);
 
     QString m_contentDir;
+    QString m_installDir;
     const ViewerScreen &m_screen;
     UrlOpener m_opener;
     VideoRenderTest m_canRenderVideo;

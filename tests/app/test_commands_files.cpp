@@ -8,8 +8,11 @@
 #include "Privileges.h"
 
 #include <CodePage.h>
+#include <MediaCopies.h>
 #include <SwfMovies.h>
 #include <uDBTransaction.h>
+
+#include <QBuffer>
 
 #include <algorithm>
 #include <atomic>
@@ -162,6 +165,75 @@ TEST_F(FileCommandsTest, ThePlayerSetWithoutViewersAnswersEachObjectAsItFindsIt)
         EXPECT_EQ(messages(), c.expected) << c.argument;
     }
     EXPECT_EQ(opened, QList<QUrl>{QUrl("https://example.org/page")});
+}
+
+// A course made on Windows names its files in any letter case; the disc
+// holds them as they were copied. The program's own player set with a
+// recording viewer finds them through the commands, and so does "save_file".
+TEST_F(FileCommandsTest, CourseNamesInOtherCaseFindTheirFilesAsOnWindows)
+{
+    writeBytes(content.filePath("data/Photo/Гроза.DFG"), movie);
+    writeBytes(content.filePath("data/Photo/Гроза.uyt"), "the companion document");
+    struct Screen : ViewerScreen
+    {
+        QRect geometry() const override { return {0, 0, 1024, 768}; }
+        QRect workArea() const override { return {0, 0, 1024, 738}; }
+    } screen;
+    struct Viewer : PlayerViewer
+    {
+        QString key;
+        QString MediaKey() const override { return key; }
+        void bringToFront() override {}
+        void show() override {}
+        bool isHidden() const override { return false; }
+        QRect frameGeometry() const override { return {0, 0, 800, 563}; }
+        void move(const QPoint &) override {}
+        void setOwnTaskbarEntryOnTop() override {}
+    };
+    struct Factory : ViewerFactory
+    {
+        std::vector<std::unique_ptr<Viewer>> made;
+        QStringList files;
+        QByteArray content;
+        PlayerViewer *create(ViewerRequest &request) override
+        {
+            files << request.contentFolder + request.fileName;
+            content = request.stream ? request.stream->data() : QByteArray();
+            made.push_back(std::make_unique<Viewer>());
+            made.back()->key = request.objectName + request.typeTitle;
+            return made.back().get();
+        }
+    };
+    auto factory = std::make_unique<Factory>();
+    Factory &viewers = *factory;
+    TPlayerSet real(state.ContentDir, screen, [](const QUrl &) {});
+    real.registerViewer(ViewerClass::SwfDocument, std::move(factory));
+    services.players = &real;
+    rebuild();
+
+    send("open_file", "ГРОЗА.dfg PHOTO Гроза");
+    EXPECT_EQ(messages(), Messages({{Kind::Warning, kCannotPlay}})) << "type keys stay exact, as the catalogue has them";
+    messenger.clear();
+    send("open_file", "ГРОЗА.dfg photo Гроза");
+    EXPECT_EQ(messages(), Messages());
+    EXPECT_EQ(viewers.files, QStringList{content.filePath("data/Photo/Гроза.DFG")});
+    EXPECT_EQ(viewers.content, movie);
+    // The companion is found beside it in the same way.
+    EXPECT_EQ(CompanionFile(content.filePath("data/Photo/"), "Гроза.DFG", "uyt"),
+              content.filePath("data/Photo/Гроза.uyt"));
+
+    registerPupil();
+    messenger.clear();
+    send("save_file", "x;ГРОЗА.Dfg;photo;Гроза;B.SWF;Animation;Мультик");
+    EXPECT_EQ(messages(), Messages({{Kind::Warning, kBadMessage}}));
+    messenger.clear();
+    send("save_file", "x;ГРОЗА.Dfg;photo;Гроза;B.SWF;animation;Мультик;missing.SWF;animation;Нет");
+    EXPECT_EQ(messages(), Messages({{Kind::Warning, kNotAllCopied}}));
+    EXPECT_EQ(fileBytes(pupilFolder() + "Фотография_Гроза.Dfg"), movie);
+    EXPECT_EQ(fileBytes(pupilFolder() + "Анимация_Мультик.SWF"), scrambled(movie));
+    // Nothing on the disc was renamed.
+    EXPECT_TRUE(QFileInfo::exists(content.filePath("data/Photo/Гроза.DFG")));
+    EXPECT_TRUE(QFileInfo::exists(content.filePath("data/animation/b.swf")));
 }
 
 TEST_F(FileCommandsTest, SaveFileCopiesIntoThePersonalFolderAsTheDecoderReturns)

@@ -262,6 +262,10 @@ TEST_F(StartupTest, ContentFolderFollowsInstallModeAndDiscs)
     const QString app = appDir + QLatin1Char('/');
     const QString dRoot = d.rootPath + QLatin1Char('/');
     const QString eRoot = e.rootPath + QLatin1Char('/');
+    // A disc written on another system spells the course shell in capitals.
+    const Volume upper = disc(QStringLiteral("j"), true, true, false);
+    writeFile(upper.rootPath + QLatin1String("/START.SWF"), "FWS disc movie");
+    const QString upperRoot = upper.rootPath + QLatin1Char('/');
 
     const struct
     {
@@ -269,7 +273,10 @@ TEST_F(StartupTest, ContentFolderFollowsInstallModeAndDiscs)
         QString mode;
         QList<Volume> volumes;
         QString expected;
+        QString shell = QStringLiteral("start.swf");
     } cases[] = {
+        {"shellNameInOtherCase", QStringLiteral("CD"), {upper, discWithoutCourse}, upperRoot, "START.SWF"},
+        {"laterDiscWithTheShellInOtherCaseWins", QStringLiteral("CD"), {d, upper}, upperRoot, "START.SWF"},
         {"twoDiscsTheLaterWins", QStringLiteral("CD"), {e, emptyDrive, d}, eRoot},
         {"emptyDriveSkipped", QStringLiteral("CD"), {emptyDrive, d}, dRoot},
         {"notReadyNeverUsed", QStringLiteral("CD"), {notReadyWithCourse, d}, dRoot},
@@ -291,7 +298,7 @@ TEST_F(StartupTest, ContentFolderFollowsInstallModeAndDiscs)
         startup.run();
         EXPECT_EQ(startup.state().ContentDir, c.expected);
         EXPECT_EQ(startup.state().AppDir, app);
-        EXPECT_EQ(FakeCatalogue::checkedPath, c.expected + QLatin1String("start.swf"));
+        EXPECT_EQ(FakeCatalogue::checkedPath, c.expected + c.shell);
         // Nothing is shown for a missing or empty disc.
         EXPECT_TRUE(messenger.messages().isEmpty());
     }

@@ -4,6 +4,9 @@
 #include <Path.h>
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -115,4 +118,82 @@ TEST(PathRule, StrictlyBelowAsWritten)
     for (const auto &c : cases)
         EXPECT_EQ(path::isStrictlyBelow(c.path, c.root), c.below) << c.path.toStdString() << " in "
                                                                    << c.root.toStdString();
+}
+
+// Course names as Windows wrote them, against a folder whose names differ in
+// case: the entry found for each level and what the lookup says about it.
+TEST(CourseNames, FoundAsWindowsFindsThem)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto make = [&dir](const QString &relative) {
+        const QString path = dir.filePath(relative);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(relative.toUtf8());
+    };
+    make("data/animation/pendulum.dfg");
+    make(text(u"data/photo/Грозовой фронт.vcx"));
+    make("data/photo/Twin.vcx");
+    make("data/photo/tWIN.vcx");
+    make("data/photo/same.vcx");
+    make("data/photo/SAME.vcx");
+    make("Data2/Animation/x.dfg");
+    make(text(u"data/ёлка/Ёж.dfg"));
+    const QString root = dir.path() + QLatin1Char('/');
+
+    const struct
+    {
+        const char *label;
+        QString name;
+        QString found; // relative to the folder; empty: nothing found
+        bool caseDiffers;
+        int choices;
+    } cases[] = {
+        {"exact", "data/animation/pendulum.dfg", "data/animation/pendulum.dfg", false, 0},
+        {"exact with Windows separators", "data\\animation\\pendulum.dfg", "data/animation/pendulum.dfg", false, 0},
+        {"file name in other case", "data\\animation\\Pendulum.DFG", "data/animation/pendulum.dfg", true, 0},
+        {"folders in other case", "DATA\\Animation\\pendulum.dfg", "data/animation/pendulum.dfg", true, 0},
+        {"Cyrillic in other case", text(u"data/photo/ГРОЗОВОЙ ФРОНТ.VCX"), text(u"data/photo/Грозовой фронт.vcx"),
+         true, 0},
+        {"Cyrillic yo in other case", text(u"data/ЁЛКА/ёж.dfg"), text(u"data/ёлка/Ёж.dfg"), true, 0},
+        {"two candidates, none exact: smallest in byte order", "data/photo/twin.vcx", "data/photo/Twin.vcx", true,
+         1},
+        {"two candidates, one exact", "data/photo/SAME.vcx", "data/photo/SAME.vcx", false, 0},
+        {"a folder in other case only", "data2/animation/X.DFG", "Data2/Animation/x.dfg", true, 0},
+        {"trailing separator of a folder", "DATA\\PHOTO\\", "data/photo", true, 0},
+        {"none", "data/animation/missing.dfg", "", false, 0},
+        {"none below a folder in other case", "DATA/nothing/here.dfg", "", true, 0},
+        {"similar but not the same name", "data/animation/pendulum.dfg.bak", "", false, 0},
+    };
+    for (const auto &c : cases) {
+        const path::FoundName found = path::findCourseName(root, c.name);
+        EXPECT_EQ(found.exists, !c.found.isEmpty()) << c.label;
+        if (!c.found.isEmpty())
+            EXPECT_EQ(found.path, root + c.found) << c.label;
+        EXPECT_EQ(found.caseDiffers, c.caseDiffers) << c.label;
+        EXPECT_EQ(found.choices.size(), c.choices) << c.label;
+    }
+
+    // Where nothing matches, the rest stays as written: a caller's own
+    // "missing" message names what the course asked for.
+    EXPECT_EQ(path::coursePath(root, "DATA\\nothing\\Here.dfg"), root + "data/nothing/Here.dfg");
+    // Names that leave the folder are no course names.
+    EXPECT_TRUE(path::coursePath(root, "data/../../etc/passwd").isEmpty());
+    EXPECT_TRUE(path::coursePath(root, "/etc/passwd").isEmpty());
+    // Nothing was renamed.
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("Data2/Animation/x.dfg")));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("data/photo/tWIN.vcx")));
+}
+
+TEST(CourseNames, CaseIsFoldedAsUnicodeFoldsIt)
+{
+    EXPECT_TRUE(path::sameNameIgnoringCase(u"Pendulum.DFG", u"pendulum.dfg"));
+    EXPECT_TRUE(path::sameNameIgnoringCase(text(u"ОПЫТ.vcx"), text(u"опыт.VCX")));
+    EXPECT_TRUE(path::sameNameIgnoringCase(text(u"Ёж"), text(u"ёж")));
+    EXPECT_FALSE(path::sameNameIgnoringCase(text(u"еж"), text(u"ёж")));
+    EXPECT_FALSE(path::sameNameIgnoringCase(u"a.dfg", u"a.dfg "));
+    // Latin "a" and Cyrillic "а" look alike and are different letters.
+    EXPECT_FALSE(path::sameNameIgnoringCase(u"a", text(u"а")));
 }

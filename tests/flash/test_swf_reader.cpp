@@ -226,6 +226,13 @@ const DamageCase DamageCases[] = {
      "Damaged compressed body"},
     {"BodyOverLimit", [] { return fws(); }, "exceeds the limit", 100},
     {"BodyWithoutLengthOverLimit", [] { return SwfFixtures::withDeclaredLength(fws(), 0); }, "exceeds the limit", 100},
+    // A length beyond the limit is no reason to refuse; a body beyond it is.
+    {"FwsBodyOverLimitWithLengthBeyondIt",
+     [] { return SwfFixtures::withDeclaredLength(fws(), 0xfffffff7u); }, "exceeds the limit", 100},
+    {"CwsBodyOverLimitWithLengthBeyondIt",
+     [] { return SwfFixtures::withDeclaredLength(cws(), 0xfffffff7u); }, "exceeds the limit", 100},
+    {"ZwsBodyOverLimitWithLengthBeyondIt",
+     [] { return SwfFixtures::withDeclaredLength(zws(), 0xfffffff7u); }, "exceeds the limit", 100},
     {"NoLengthAndNoHeaderFields",
      [] { return SwfFixtures::withDeclaredLength(fws().left(8 + 3), 0); }, "cut short"},
     {"CwsCutBeforeAnyBody", [] { return cws().left(10); }, "cut short"},
@@ -404,6 +411,13 @@ const LengthCase LengthCases[] = {
     // 4 GiB declared over a few hundred bytes: played without taking 4 GiB.
     {"CwsImpossibleLength", [] { return SwfFixtures::withDeclaredLength(cws(), 0xffffffffu); }, true, false,
      qint64(8) * 1024 * 1024 * 1024},
+    // 4,294,967,287 bytes declared, as a movie players play does: read as far
+    // as the data goes within the default limit, never refused for the claim.
+    {"FwsDeclaresFourGigabytes", [] { return SwfFixtures::withDeclaredLength(fws(), 4294967287u); }, true, false},
+    {"CwsDeclaresFourGigabytes", [] { return SwfFixtures::withDeclaredLength(cws(), 4294967287u); }, true, false},
+    {"ZwsDeclaresFourGigabytes", [] { return SwfFixtures::withDeclaredLength(zws(), 4294967287u); }, true, false},
+    {"FwsDeclaresFourGigabytesAndIsCut",
+     [] { return SwfFixtures::withDeclaredLength(fws().left(fws().size() - 120), 4294967287u); }, false, false},
     {"ZwsLongerThanStream",
      [] { return SwfFixtures::withDeclaredLength(zws(), quint32(SwfFixtures::sampleBody().size() + 500)); }, true,
      false},

@@ -10,6 +10,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -17,6 +18,8 @@
 
 #include <cstdlib>
 #include <map>
+
+#include <sys/stat.h>
 #include <stdexcept>
 #include <vector>
 
@@ -217,7 +220,7 @@ TEST_F(PlayerSetTest, HandsTheViewerTheDecodedContentAndTheTypesFlags)
     EXPECT_EQ(flash.content, movie) << "the scrambled movie reaches the viewer deciphered";
     EXPECT_EQ(flash.key, QStringLiteral("ОпытАнимация"));
     EXPECT_EQ(flash.request.fileName, QStringLiteral("b.swf"));
-    EXPECT_EQ(flash.request.contentFolder, contentDir + QStringLiteral("data\\animation\\"));
+    EXPECT_EQ(flash.request.contentFolder, contentDir + QStringLiteral("data/animation/"));
     EXPECT_EQ(flash.request.userFolder, QStringLiteral("8а/Петров Иван"));
     EXPECT_EQ(flash.request.companionExtension, QStringLiteral("doc"));
     EXPECT_FALSE(flash.request.printable);
@@ -484,55 +487,143 @@ TEST_F(PlayerSetTest, TheSameObjectAskedForDuringItsConstructionIsMadeOnce)
     EXPECT_EQ(made.size(), before + 1);
 }
 
-TEST_F(PlayerSetTest, BrowseHandsOverOnlyAddressesAndPlainContentFiles)
+TEST_F(PlayerSetTest, BrowseHandsOverAddressesAndDocumentsAndRefusesWhatRuns)
 {
+    // The content on a disc mounted with execute bits everywhere, the
+    // installation elsewhere (CD install mode).
+    const QFile::Permissions executable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
     write("data/wpage/index.htm", "<p>page</p>");
-    write("data/wpage/run.sh", "#!/bin/sh\n");
-    QFile::setPermissions(dir.filePath("data/wpage/run.sh"),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    write("start.htm", "outside the media folders");
+    write("data/wpage/lesson.htm", "<html><body>урок</body></html>");
+    QFile::setPermissions(dir.filePath("data/wpage/lesson.htm"), executable);
+    write("doc/help.htm", "<html>help</html>");
+    write("data/wpage/run.sh", "#!/bin/sh\necho run\n");
+    QFile::setPermissions(dir.filePath("data/wpage/run.sh"), executable);
+    write("data/wpage/notes.sh", "echo no interpreter line\n");
+    write("data/wpage/launch.desktop", "[Desktop Entry]\nType=Application\nExec=xterm\n");
+    write("data/wpage/help2.htm", "[Desktop Entry]\nType=Application\nExec=xterm\n");
+    write("data/wpage/setup.doc", QByteArray("MZ\x90\0\3\0\0\0", 8) + QByteArray(200, '\0'));
+    write("data/wpage/lib.so.1", QByteArray("\x7f" "ELF\2\1\1\0", 8) + QByteArray(100, '\0'));
+    write("data/wpage/tool.py", "print('hello')\n");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("data/wpage/pipe.htm")).constData(), 0600), 0);
     QTemporaryDir outside;
     QFile secret(outside.filePath("secret.txt"));
     ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
     secret.close();
     ASSERT_TRUE(QFile::link(outside.path(), dir.filePath("data/wpage/away")));
     ASSERT_TRUE(QFile::link(outside.filePath("secret.txt"), dir.filePath("data/wpage/link.txt")));
-    const QString page = QDir(dir.filePath("data/wpage")).canonicalPath() + "/index.htm";
+
+    QTemporaryDir install;
+    const QString installDir = install.path() + QLatin1Char('/');
+    const auto put = [&install](const QString &name, const QByteArray &bytes) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(install.filePath(name)).path()));
+        QFile file(install.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    put("manual/guide.txt", "the teacher's guide");
+    put("database/velorix_db.adb", "the store");
+    put("velorix.ini", "[GeneralSettings]\nDatabasePassword=x\n");
+    players->setInstallationDir(installDir);
+
+    const auto file = [](const QString &path) {
+        return QUrl::fromLocalFile(QFileInfo(path).canonicalFilePath()).toEncoded();
+    };
+    const QByteArray page = file(dir.filePath("data/wpage/index.htm"));
+    const QByteArray guide = file(install.filePath("manual/guide.txt"));
 
     const struct
     {
         QString name;
-        QUrl expected;
+        QByteArray handedOver; // the address as encoded for the system; empty: refused
+        const char *refusal;   // part of the reason logged
     } cases[] = {
-        {"http://example.org/a?b=c", QUrl("http://example.org/a?b=c")},
-        {"HTTPS://example.org/", QUrl("HTTPS://example.org/")},
-        {"mailto:teacher@example.org", QUrl("mailto:teacher@example.org")},
-        {"data\\wpage\\index.htm", QUrl::fromLocalFile(page)},
-        {"data/wpage/index.htm", QUrl::fromLocalFile(page)},
-        {contentDir + "data/wpage/index.htm", QUrl::fromLocalFile(page)},
-        {"http:///nohost", {}},
-        {"mailto:", {}},
-        {"file:///etc/passwd", {}},
-        {"javascript:alert(1)", {}},
-        {"ftp://example.org/", {}},
-        {"/etc/passwd", {}},
-        {"start.htm", {}},
-        {"data\\wpage\\..\\..\\start.htm", {}},
-        {"data/wpage/run.sh", {}},
-        {"data/wpage/missing.htm", {}},
-        {"data/wpage", {}},
-        {"data/wpage/away/secret.txt", {}},
-        {"data/wpage/link.txt", {}},
-        {"", {}},
+        {"http://example.org/a?b=c", "http://example.org/a?b=c", ""},
+        {"HTTPS://example.org/", "https://example.org/", ""},
+        {"ftp://example.org/pub/", "ftp://example.org/pub/", ""},
+        {"www.example.ru", "http://www.example.ru", ""},
+        {"WWW.example.ru/урок", "http://www.example.ru/%D1%83%D1%80%D0%BE%D0%BA", ""},
+        {"http://example.ru/урок 1.htm", "http://example.ru/%D1%83%D1%80%D0%BE%D0%BA%201.htm", ""},
+        {"http://пример.рф/", "http://xn--e1afmkfd.xn--p1ai/", ""},
+        {"mailto:teacher@example.org", "mailto:teacher@example.org", ""},
+        {"mailto:teacher@example.org?subject=Урок&attach=/etc/passwd&Attachment=~/.ssh/id_rsa&body=hi",
+         "mailto:teacher@example.org?subject=%D0%A3%D1%80%D0%BE%D0%BA&body=hi", ""},
+        {"mailto:a@example.org?ATT%41CH=/etc/passwd", "mailto:a@example.org", ""},
+        {"data\\wpage\\index.htm", page, ""},
+        {"data/wpage/index.htm", page, ""},
+        {contentDir + "data/wpage/index.htm", page, ""},
+        {"DATA\\WPage\\INDEX.htm", page, ""},
+        {"data/wpage/lesson.htm", file(dir.filePath("data/wpage/lesson.htm")), ""},
+        {"doc/help.htm", file(dir.filePath("doc/help.htm")), ""},
+        {"manual\\guide.txt", guide, ""},
+        {installDir + "manual/guide.txt", guide, ""},
+        {"http:///nohost", "", "no valid web address"},
+        {"mailto:", "", "no mail address"},
+        {"file:///etc/passwd", "", "\"file:\" are not handed over"},
+        {"javascript:alert(1)", "", "\"javascript:\" are not handed over"},
+        {"smb://server/share", "", "\"smb:\" are not handed over"},
+        {"/etc/passwd", "", "outside the course"},
+        {"C:\\Windows\\notepad.exe", "", "leaves its folder"},
+        {"data\\wpage\\..\\..\\doc\\help.htm", "", "leaves its folder"},
+        {"data/wpage/run.sh", "", "a script"},
+        {"data/wpage/notes.sh", "", "runnable name (application/x-shellscript)"},
+        {"data/wpage/launch.desktop", "", "runnable content (application/x-desktop)"},
+        {"data/wpage/help2.htm", "", "runnable content (application/x-desktop)"},
+        {"data/wpage/setup.doc", "", "a Windows program"},
+        {"data/wpage/lib.so.1", "", "a program or library"},
+        {"data/wpage/tool.py", "", "runnable name (text/x-python"},
+        {"data/wpage/pipe.htm", "", "is not a file"},
+        {"data/wpage", "", "is not a file"},
+        {"data/wpage/missing.htm", "", "no such file"},
+        {"data/wpage/away/secret.txt", "", "outside"},
+        {"data/wpage/link.txt", "", "outside"},
+        {"database/velorix_db.adb", "", "user database's folder"},
+        {"velorix.ini", "", "a settings file"},
+        {"", "", "no name"},
     };
     for (const auto &c : cases) {
+        const std::string label = c.name.toStdString();
+        const BrowseTarget target = players->browseTarget(c.name);
+        EXPECT_EQ(target.url.toEncoded(), c.handedOver) << label;
+        EXPECT_TRUE(target.refusal.contains(QString::fromUtf8(c.refusal))) << label << ": " << target.refusal.toStdString();
+        EXPECT_EQ(target.refusal.isEmpty(), !c.handedOver.isEmpty()) << label;
+
+        // Through the player set: handed over or not, the result is the same.
         opened.clear();
-        EXPECT_EQ(open(c.name, "browse"), PlayerSet::Opened) << c.name.toStdString();
-        EXPECT_EQ(opened, c.expected.isEmpty() ? QList<QUrl>() : QList<QUrl>{c.expected})
-            << c.name.toStdString();
+        EXPECT_EQ(open(c.name, "browse"), PlayerSet::Opened) << label;
+        EXPECT_EQ(opened.size(), c.handedOver.isEmpty() ? 0 : 1) << label;
     }
     EXPECT_EQ(players->nextPosition(), QPoint(0, 0));
     EXPECT_TRUE(made.empty());
+}
+
+TEST_F(PlayerSetTest, OpensCourseNamesAsWindowsFindsThem)
+{
+    // The disc spells folders and files in other case than the course.
+    write("data/GeoMap/Гроза.VCX", velorix::test::jpegPicture(16, 8, 1));
+    write("data/animation/Pendulum.dfg", movie);
+    write("data/animation/pendulum.doc", "companion");
+    const struct
+    {
+        const char *file;
+        const char *type;
+        const char *onDisc; // relative to the content folder; empty: cannot play
+    } cases[] = {
+        {"PENDULUM.DFG", "animation", "data/animation/Pendulum.dfg"},
+        {"гроза.vcx", "geomap", "data/GeoMap/Гроза.VCX"},
+        {"гроза.jpg", "geomap", ""},
+    };
+    for (const auto &c : cases) {
+        made.clear();
+        const int result = open(QString::fromUtf8(c.file), c.type, QString::fromUtf8(c.file));
+        if (!*c.onDisc) {
+            EXPECT_EQ(result, PlayerSet::CannotPlay) << c.file;
+            continue;
+        }
+        ASSERT_EQ(result, PlayerSet::Opened) << c.file;
+        ASSERT_EQ(made.size(), 1u) << c.file;
+        const ViewerRequest &request = made.front()->request;
+        EXPECT_EQ(request.contentFolder + request.fileName, contentDir + QString::fromUtf8(c.onDisc)) << c.file;
+    }
 }
 
 } // namespace

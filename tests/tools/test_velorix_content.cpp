@@ -40,6 +40,40 @@ QByteArray movie(int frames, SwfCompression compression = SwfCompression::None, 
     return writer.toByteArray(compression);
 }
 
+// A frame, then a tag of 3,000 bytes that do not compress, then a second
+// frame: a cut in the big tag leaves the first frame playable.
+QByteArray longMovie(SwfCompression compression)
+{
+    SwfWriter writer(10);
+    writer.setFrameSize(640, 480);
+    writer.showFrame();
+    QByteArray noise(3000, '\0');
+    quint32 x = 1;
+    for (char &byte : noise) {
+        x = x * 1103515245u + 12345u;
+        byte = char(x >> 24);
+    }
+    writer.addTag(87, noise);
+    writer.showFrame();
+    return writer.toByteArray(compression);
+}
+
+// `movie` with its header's length field set to `length`.
+QByteArray declaring(QByteArray movie, quint32 length)
+{
+    for (int i = 0; i < 4; ++i)
+        movie[4 + i] = char(length >> (8 * i));
+    return movie;
+}
+
+// Whole tags, the last a ShowFrame, and no End tag: the 2-byte End tag cut
+// off with the length made to fit.
+QByteArray withoutEndTag()
+{
+    const QByteArray whole = movie(2);
+    return declaring(whole.chopped(2), quint32(whole.size() - 2));
+}
+
 QByteArray scrambled(QByteArray content)
 {
     TDecryptor::Decipher(content, QByteArray());
@@ -91,6 +125,19 @@ std::vector<Case> cases()
         {"data/animation/cutsecret.dfg", scrambled(cutMovie), false, "flash", "", "damaged scrambled Flash movie"},
         {"data/animation/noframes.dfg", movie(0), false, "flash", "", "no frames"},
         {"data/animation/empty.dfg", QByteArray(), false, "flash", "", "no Flash movie"},
+        // Copies cut short play their first frames and are still damaged;
+        // a complete movie whose header lies about its length is good.
+        {"data/animation/cutinside.dfg", longMovie(SwfCompression::None).chopped(1000), false, "flash", "plain",
+         "movie cut short: its tags end inside a tag"},
+        {"data/animation/cutzlib.dfg", longMovie(SwfCompression::Zlib).chopped(1000), false, "flash", "plain",
+         "movie cut short: its tags end inside a tag"},
+        {"data/animation/cutsecret2.dfg", scrambled(longMovie(SwfCompression::Lzma).chopped(1000)), false, "flash",
+         "scrambled", "movie cut short"},
+        {"data/animation/noend.dfg", withoutEndTag(), false, "flash", "plain",
+         "movie cut short: its tags end without an End tag"},
+        {"data/animation/liar.dfg", declaring(longMovie(SwfCompression::None), 4294967287u), true, "flash", "plain", ""},
+        {"data/animation/zliar.dfg", declaring(movie(2, SwfCompression::Zlib), 4294967287u), true, "flash", "plain",
+         ""},
         // A savable type: a movie needs its document, a picture its plain copy.
         {"data/reference/table.dfg", movie(1), true, "flash", "plain", ""},
         {"data/reference/table.doc", QByteArray("{\\rtf1 text}"), true, "document", "plain", ""},
@@ -200,6 +247,26 @@ TEST_F(ContentFixture, ReportsWhatTheReadersFound)
         << qPrintable(pictureReport.line());
     EXPECT_TRUE(modelReport.line().contains(QLatin1String(", 1 objects, ")) && modelReport.line().endsWith(QLatin1String(" 12 triangles")))
         << qPrintable(modelReport.line());
+}
+
+TEST_F(ContentFixture, AHeaderThatLiesIsNotedAndACutCopyNamed)
+{
+    const FileReport liar = checkFile(dir(), QStringLiteral("data/animation/liar.dfg"));
+    ASSERT_TRUE(liar.ok) << qPrintable(liar.line());
+    EXPECT_EQ(liar.facts.value(QStringLiteral("frames")).toInt(), 2);
+    ASSERT_EQ(liar.notes.size(), 1);
+    EXPECT_TRUE(liar.notes.front().startsWith(QLatin1String("the header declares 4294967287 bytes, the movie holds ")))
+        << qPrintable(liar.notes.front());
+    EXPECT_TRUE(liar.line().contains(QLatin1String("; note: the header declares 4294967287 bytes")))
+        << qPrintable(liar.line());
+    EXPECT_TRUE(checkFile(dir(), QStringLiteral("data/animation/plain.dfg")).notes.isEmpty());
+
+    // The cut copy still tells what it is, and why it fails.
+    const FileReport cut = checkFile(dir(), QStringLiteral("data/animation/cutinside.dfg"));
+    EXPECT_FALSE(cut.ok);
+    EXPECT_EQ(cut.facts.value(QStringLiteral("frames")).toInt(), 2);
+    EXPECT_TRUE(cut.line().contains(QLatin1String(": FAILED [animation] flash .dfg (.swf) plain, Flash 10, 2 frames")))
+        << qPrintable(cut.line());
 }
 
 // Whatever else lies in a content folder is named, never waited on.
@@ -329,7 +396,7 @@ TEST_F(ContentFixture, JsonReportHoldsEveryField)
     for (const QJsonValue &value : files) {
         const QJsonObject file = value.toObject();
         for (const char *key : {"path", "mediaType", "kind", "storedExtension", "realExtension", "storage", "ok",
-                                "reason"})
+                                "reason", "notes"})
             EXPECT_TRUE(file.contains(QLatin1String(key))) << key;
         failed += file.value(QStringLiteral("ok")).toBool() ? 0 : 1;
     }
@@ -440,6 +507,20 @@ TEST(ContentPack, KindsGoUnderTheirStoredExtensions)
     }
 }
 
+TEST(ContentPack, GoesIntoTheContentFolderTheHostReadsWhateverItsCase)
+{
+    QTemporaryDir work;
+    const QString install = work.filePath(QStringLiteral("install"));
+    ASSERT_TRUE(QDir().mkpath(install + QStringLiteral("/Data/PHOTO")));
+    const QString source = work.filePath(QStringLiteral("atlas.jpg"));
+    write(source, jpegPicture(32, 32, 3));
+    const Outcome outcome = tool({QStringLiteral("pack"), source, install, QStringLiteral("--type"),
+                                  QStringLiteral("photo")});
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err.constData();
+    EXPECT_EQ(readFile(install + QStringLiteral("/Data/PHOTO/atlas.vcx")), jpegPicture(32, 32, 3));
+    EXPECT_FALSE(QFileInfo::exists(install + QStringLiteral("/data")));
+}
+
 TEST(ContentPack, RefusesToOverwriteWithoutForce)
 {
     QTemporaryDir work;
@@ -492,3 +573,46 @@ TEST(ContentPack, RefusesWhatTheHostCouldNotOpen)
 }
 
 } // namespace
+
+// A course copied from Windows spells names in any case; the host finds
+// them, and the check says which matched only ignoring case.
+TEST(ContentCheck, NamesThatMatchOnlyIgnoringCaseAreNoted)
+{
+    TestDatabase install;
+    const QString dir = install.appDir();
+    write(dir + QStringLiteral("/START.SWF"), movie(1));
+    write(dir + QStringLiteral("/data/Reference/Table.dfg"), movie(1));
+    write(dir + QStringLiteral("/data/Reference/TABLE.DOC"), QByteArray("{\\rtf1 text}"));
+    write(dir + QStringLiteral("/data/animation/exact.dfg"), movie(1));
+
+    const std::vector<FileReport> reports = checkInstallation(dir, {});
+    QStringList paths;
+    for (const FileReport &report : reports)
+        paths << report.path;
+    EXPECT_EQ(paths, QStringList({"START.SWF", "database/velorix_db.adb", "data/animation/exact.dfg",
+                                  "data/Reference/TABLE.DOC", "data/Reference/Table.dfg"}));
+    for (const FileReport &report : reports)
+        EXPECT_TRUE(report.ok) << qPrintable(report.line());
+    const FileReport *document = find(reports, QStringLiteral("data/Reference/TABLE.DOC"));
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->kind, QLatin1String("document"));
+    EXPECT_EQ(document->notes, QStringList({"folder data/Reference matches data/reference only ignoring case",
+                                            "extension .DOC is taken for .doc where the course writes it so"}));
+
+    const FileReport *shell = find(reports, QStringLiteral("START.SWF"));
+    ASSERT_NE(shell, nullptr);
+    EXPECT_EQ(shell->notes, QStringList{"START.SWF matches start.swf only ignoring case"});
+    const FileReport *table = find(reports, QStringLiteral("data/Reference/Table.dfg"));
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->mediaType, QLatin1String("reference"));
+    EXPECT_EQ(table->notes, QStringList({"folder data/Reference matches data/reference only ignoring case",
+                                         "companion TABLE.DOC matches Table.doc only ignoring case"}));
+    EXPECT_TRUE(find(reports, QStringLiteral("data/animation/exact.dfg"))->notes.isEmpty());
+
+    // Noted, not failed: the tool exits with 0 and prints the notes.
+    const Outcome outcome = tool({QStringLiteral("check"), dir});
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.out.constData();
+    EXPECT_TRUE(outcome.out.contains("START.SWF: ok flash .SWF (.swf) plain, Flash 10, 1 frames, AVM1, 640x480; note: "
+                                     "START.SWF matches start.swf only ignoring case"))
+        << outcome.out.constData();
+}
