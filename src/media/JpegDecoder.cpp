@@ -37,13 +37,13 @@ constexpr int MaxScans = 1000;
 // in one scan), grows with its size. A sequential Huffman scan spends at
 // least two bits on a block and a progressive file one bit a block on each
 // DC scan: flat pictures of 12 megapixels take 1.5 (sequential) to 21
-// (progressive) blocks a byte, far below WorkPerByte. Arithmetic coding
-// spends almost nothing on a flat area, and at a marker it decodes zeros in
-// place of data that ran out; the allowance takes a flat picture of some
-// 40 megapixels. Beyond that the header's size is a claim the data cannot
-// back, and the file is damaged.
+// (progressive, libjpeg's scan script) blocks a byte, below WorkPerByte.
+// Arithmetic coding spends almost nothing on a flat area, and at a marker
+// it decodes zeros in place of data that ran out; the allowance takes a
+// flat picture of some 40 megapixels. Beyond that the header's size is a
+// claim the data cannot back, and the file is damaged.
 constexpr qint64 WorkAllowance = 1024 * 1024;
-constexpr qint64 WorkPerByte = 64;
+constexpr qint64 WorkPerByte = 32;
 
 // What libjpeg's callbacks reach. Allocated before setjmp and only reached
 // through a pointer afterwards, so a longjmp leaves it intact.
