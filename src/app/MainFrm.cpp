@@ -108,6 +108,7 @@ void TMainForm::FormCreate(ShellCommandServices services)
         m_players->setVideoRenderTest([bound = services.videoRenderTestMs](const QString &path) { return CanRenderVideo(path, bound); });
         ViewerServices viewers = ViewerServices::system(m_state.AppDir, m_dispatcher->messenger());
         viewers.pictureMemoryLimit = services.pictureMemoryLimit;
+        viewers.modelByteLimit = services.modelByteLimit;
         registerViewers(*m_players, *this, viewers);
         services.players = m_players.get();
     }

@@ -28,6 +28,8 @@ struct ShellCommandServices
     qint64 mediaStreamLimit = TDecryptor::DefaultStreamLimit;
     /// What one decoded picture of the picture viewer may take in memory.
     qint64 pictureMemoryLimit = qint64(512) * 1024 * 1024;
+    /// What a 3D model may take, as a file and in memory.
+    qint64 modelByteLimit = qint64(64) * 1024 * 1024;
     /// How long the video render test may take, in ms; 0: its default.
     int videoRenderTestMs = 0;
     ReportPrinter *printer = nullptr;

@@ -16,6 +16,7 @@
 #include <CanRenderVideo.h>
 #include <uDecryptor.h>
 #include <uJpegViewer.h>
+#include <uMesh.h>
 
 #include <DesktopShortcutFiles.h>
 #include <FlashPlayerControl.h>
@@ -63,6 +64,7 @@ int main(int argc, char *argv[])
     shellServices.shortcuts = &shortcuts;
     shellServices.mediaStreamLimit = TDecryptor::StreamLimit(settings);
     shellServices.pictureMemoryLimit = TJpegViewer::MemoryLimit(settings);
+    shellServices.modelByteLimit = TGLMultyMesh::ByteLimit(settings);
     shellServices.videoRenderTestMs = VideoRenderTestBound(settings);
     shellServices.printer = &printer;
     ShellStartupUi ui(messenger, ShellCommandObjects::factory(settings), shellServices);

@@ -294,6 +294,20 @@ std::optional<FileSystemError> FolderHandle::removeTree(const QString &name) con
 
 namespace {
 
+// What an entry that is no regular file is, for a message.
+QString entryKindName(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return QStringLiteral("a folder");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a named pipe");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("a socket");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("a device");
+    return QStringLiteral("no regular file");
+}
+
 // Opens the regular file `path` for reading, following links; a pipe or
 // device is refused without waiting on it. Returns the descriptor with its
 // status in `st`, or -1 with `error` set.
@@ -304,12 +318,23 @@ int openRegularFile(const QString &path, struct stat *st, QString *error)
         fd = ::open(nameBytes(path::localPath(path)).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        *error = QStringLiteral("Cannot open %1: %2").arg(path, systemReason(errno));
+        const int reason = errno;
+        // A socket cannot be opened at all; its kind says more than ENXIO.
+        struct stat entry;
+        if (::stat(nameBytes(path::localPath(path)).constData(), &entry) == 0 && !S_ISREG(entry.st_mode))
+            *error = QStringLiteral("%1 is %2, not a file").arg(path, entryKindName(entry.st_mode));
+        else
+            *error = QStringLiteral("Cannot open %1: %2").arg(path, systemReason(reason));
         return -1;
     }
-    if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
+    if (::fstat(fd, st) != 0) {
         ::close(fd);
         *error = QStringLiteral("%1 is not a file").arg(path);
+        return -1;
+    }
+    if (!S_ISREG(st->st_mode)) {
+        ::close(fd);
+        *error = QStringLiteral("%1 is %2, not a file").arg(path, entryKindName(st->st_mode));
         return -1;
     }
     return fd;

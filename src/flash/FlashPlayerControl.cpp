@@ -1,5 +1,6 @@
 #include "FlashPlayerControl.h"
 
+#include <FolderHandle.h>
 #include <Path.h>
 
 #include "engine/EngineCode.h"
@@ -179,9 +180,10 @@ void TFlashPlayerControl::SetMovie(const QString &path)
     if (!d->engine)
         return;
     const QString local = path::localPath(path);
-    QFile file(local);
+    // A pipe or device in the movie's place plays nothing and is not waited on.
+    QFile file;
     QByteArray data;
-    if (file.open(QIODevice::ReadOnly))
+    if (openFileForReading(file, local, nullptr, nullptr))
         data = file.readAll();
     if (d->engine->load(data, QFileInfo(local).fileName()))
         d->settings.playing = true;

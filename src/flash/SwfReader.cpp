@@ -1,5 +1,7 @@
 #include "SwfReader.h"
 
+#include <FolderHandle.h>
+
 #include <QFile>
 
 #include <lzma.h>
@@ -373,11 +375,10 @@ namespace {
 /// come back as an error, not as a bus fault.
 bool readMovieFile(const QString &path, qint64 maximumBody, QByteArray &bytes, QString &error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("Cannot open %1: %2").arg(path, file.errorString());
+    // A pipe or device in a movie's place is refused, never waited on.
+    QFile file;
+    if (!velorix::openFileForReading(file, path, nullptr, &error))
         return false;
-    }
     bytes = file.read(HeaderSize);
     if (bytes.size() < HeaderSize)
         return true; // the analysis reports the short header

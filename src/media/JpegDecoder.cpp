@@ -33,6 +33,18 @@ namespace {
 // each; no real picture has this many.
 constexpr int MaxScans = 1000;
 
+// The work a file may ask for, in blocks decoded (a block of one component
+// in one scan), grows with its size. A sequential Huffman scan spends at
+// least two bits on a block and a progressive file one bit a block on each
+// DC scan: flat pictures of 12 megapixels take 1.5 (sequential) to 21
+// (progressive, libjpeg's scan script) blocks a byte, below WorkPerByte.
+// Arithmetic coding spends almost nothing on a flat area, and at a marker
+// it decodes zeros in place of data that ran out; the allowance takes a
+// flat picture of some 40 megapixels. Beyond that the header's size is a
+// claim the data cannot back, and the file is damaged.
+constexpr qint64 WorkAllowance = 1024 * 1024;
+constexpr qint64 WorkPerByte = 32;
+
 // What libjpeg's callbacks reach. Allocated before setjmp and only reached
 // through a pointer afterwards, so a longjmp leaves it intact.
 struct Decoding;
@@ -55,9 +67,18 @@ struct Decoding
     bool warned = false;
     bool endReached = false; // the data ended while rows were being produced
     bool cancelled = false;
+    bool overBudget = false;
     char message[JMSG_LENGTH_MAX] = {};
     QImage image;
     int rowsDone = 0;
+    // The work budget, and where the count of blocks decoded stands: the
+    // scan and iMCU row last seen, and the blocks in each row of that scan.
+    qint64 dataBytes = 0;
+    qint64 workBudget = 0;
+    qint64 work = 0;
+    int workScan = 0;
+    JDIMENSION workRow = 0;
+    qint64 rowBlocks = 0;
 };
 
 Decoding *decodingOf(j_common_ptr info)
@@ -92,15 +113,55 @@ void emitMessage(j_common_ptr info, int level)
         d->endReached = true;
 }
 
-void progressMonitor(j_common_ptr info)
+// The blocks one iMCU row of the current scan holds: an interleaved scan
+// has a row of MCUs, a scan of one component as many block rows as that
+// component's vertical sampling.
+qint64 blocksPerRow(j_decompress_ptr info)
 {
-    Decoding *d = decodingOf(info);
+    if (info->comps_in_scan < 1)
+        return 0;
+    const qint64 perMcu = info->comps_in_scan > 1 ? info->blocks_in_MCU : info->cur_comp_info[0]->v_samp_factor;
+    return qint64(info->MCUs_per_row) * perMcu;
+}
+
+// Adds the rows decoded since the last call to the work done. libjpeg calls
+// the monitor before each iMCU row it reads from a multi-scan file and
+// before each batch of output rows of a single-scan one, and a scan always
+// runs through all its rows, so what lies between two calls is known.
+void countWork(Decoding *d, j_decompress_ptr info)
+{
+    if (info->input_scan_number != d->workScan) {
+        if (d->workScan != 0 && info->total_iMCU_rows > d->workRow)
+            d->work += qint64(info->total_iMCU_rows - d->workRow) * d->rowBlocks;
+        d->workScan = info->input_scan_number;
+        d->workRow = 0;
+        d->rowBlocks = blocksPerRow(info);
+    }
+    if (info->input_iMCU_row > d->workRow) {
+        d->work += qint64(info->input_iMCU_row - d->workRow) * d->rowBlocks;
+        d->workRow = info->input_iMCU_row;
+    }
+}
+
+void progressMonitor(j_common_ptr common)
+{
+    Decoding *d = decodingOf(common);
     if (d->cancel && d->cancel->load(std::memory_order_relaxed)) {
         d->cancelled = true;
         std::longjmp(d->jump, 1);
     }
-    if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > MaxScans) {
+    const auto info = reinterpret_cast<j_decompress_ptr>(common);
+    if (info->input_scan_number > MaxScans) {
         std::snprintf(d->message, sizeof d->message, "more than %d scans", MaxScans);
+        std::longjmp(d->jump, 1);
+    }
+    countWork(d, info);
+    if (d->work > d->workBudget) {
+        std::snprintf(d->message, sizeof d->message,
+                      "damaged data: %lld bytes cannot hold a picture of %ux%u in %d scans",
+                      static_cast<long long>(d->dataBytes), info->image_width, info->image_height,
+                      info->input_scan_number);
+        d->overBudget = true;
         std::longjmp(d->jump, 1);
     }
 }
@@ -189,6 +250,8 @@ bool decodeInto(Decoding *d, const QByteArray &data, int denominator, JpegDecode
     if (setjmp(d->jump))
         return false;
     startDecompressor(d, data);
+    d->dataBytes = data.size();
+    d->workBudget = WorkAllowance + WorkPerByte * d->dataBytes;
     d->progress.progress_monitor = progressMonitor;
     d->info.progress = &d->progress;
     if (memoryLimit > 0)
@@ -301,6 +364,13 @@ JpegDecoder::Result JpegDecoder::decode(const QByteArray &data, int denominator,
         return result;
     }
     // A failure after some rows came out still shows those rows.
+    // Data that cannot back the picture's size is refused whole: what it
+    // decoded is a sliver of a picture that is mostly made up.
+    if (d->overBudget) {
+        result.damaged = true;
+        result.error = QString::fromLocal8Bit(d->message);
+        return result;
+    }
     if (!ok && d->rowsDone == 0) {
         result.error = QString::fromLocal8Bit(d->message);
         return result;

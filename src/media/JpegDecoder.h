@@ -44,7 +44,9 @@ public:
         /// Null when nothing could be decoded.
         QImage image;
         /// The data ended early or was corrupt: the rows that did not decode
-        /// are grey, as image programs show them.
+        /// are grey, as image programs show them. The image is null when the
+        /// data cannot back the picture's size (its decoding would take more
+        /// work than its bytes allow).
         bool damaged = false;
         /// Stopped by `cancel`; the image is null then.
         bool cancelled = false;

@@ -478,9 +478,14 @@ void TJpegViewer::waitForDecoding()
 
 QImage TJpegViewer::decodeForPrinting() const
 {
-    return JpegDecoder::decode(m_data, denominatorAt(m_maxLevel), JpegDecoder::Quality::Accurate,
-                               m_options.memoryLimit)
-        .image;
+    return printingDecoder()();
+}
+
+std::function<QImage()> TJpegViewer::printingDecoder() const
+{
+    return [data = m_data, denominator = denominatorAt(m_maxLevel), limit = m_options.memoryLimit] {
+        return JpegDecoder::decode(data, denominator, JpegDecoder::Quality::Accurate, limit).image;
+    };
 }
 
 } // namespace velorix

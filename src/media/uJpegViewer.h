@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -144,6 +145,9 @@ public:
     /// when the memory limit allows it, else the largest allowed scale.
     /// Returns a null image when it cannot be decoded.
     QImage decodeForPrinting() const;
+    /// The same decoding as a task that holds its own copy of the data, to
+    /// run on any thread while the window goes on.
+    std::function<QImage()> printingDecoder() const;
 
 private:
     enum class Mode { In, Out, Resize };

@@ -1,5 +1,8 @@
 #include "uMesh.h"
 
+#include <FolderHandle.h>
+#include <Settings.h>
+
 #include <QFile>
 
 #include <cerrno>
@@ -19,14 +22,23 @@ constexpr std::string_view CountHeader = "numverts numfaces";
 // is refused before it is ever buffered whole.
 constexpr std::size_t MaxToken = 256;
 
+// What one object costs in memory besides its arrays: the object, its
+// place in the list and the allocations of four arrays.
+constexpr qint64 ObjectOverhead = 256;
+
 struct ReadError
 {
     QString message;
 };
 
+[[noreturn]] void fail(const QString &message)
+{
+    throw ReadError{message};
+}
+
 [[noreturn]] void fail(const char *message)
 {
-    throw ReadError{QString::fromLatin1(message)};
+    fail(QString::fromLatin1(message));
 }
 
 bool isBlank(char c)
@@ -39,8 +51,9 @@ bool isBlank(char c)
 class Source
 {
 public:
-    explicit Source(QIODevice &device)
+    Source(QIODevice &device, qint64 byteLimit)
         : m_device(device)
+        , m_byteLimit(byteLimit)
     {
     }
 
@@ -143,12 +156,20 @@ private:
             m_failed = true;
             fail("the file cannot be read");
         }
+        // A device may grow while it is read; the bound holds for what comes.
+        m_read += got;
+        if (m_read > m_byteLimit) {
+            m_failed = true;
+            fail(QStringLiteral("the model is larger than %1 bytes (MaxModelBytes)").arg(m_byteLimit));
+        }
         m_pos = 0;
         m_len = std::size_t(got);
         return got > 0;
     }
 
     QIODevice &m_device;
+    const qint64 m_byteLimit;
+    qint64 m_read = 0;
     char m_buffer[64 * 1024];
     char m_token[MaxToken + 1];
     std::size_t m_pos = 0;
@@ -175,7 +196,9 @@ std::int32_t toInteger(std::string_view t)
 }
 
 // A decimal real with an optional sign and exponent, read as a double and
-// stored as a float. "inf" and "nan" are no numbers of the format.
+// stored as a float. Infinities are no numbers of the format, whether
+// written ("inf") or reached ("1e999", or 1e39 beyond a float); a value too
+// small for a float becomes zero.
 float toReal(std::string_view t)
 {
     const char *first = t.data();
@@ -200,7 +223,10 @@ float toReal(std::string_view t)
         text[n] = 0;
         value = std::strtod(text, nullptr);
     }
-    return static_cast<float>(negative ? -value : value);
+    const float stored = static_cast<float>(negative ? -value : value);
+    if (!std::isfinite(stored))
+        fail("a real number is out of range");
+    return stored;
 }
 
 TGLMesh::Vec3 readVector(Source &in)
@@ -218,7 +244,7 @@ void skipLines(Source &in, int count)
         in.skipLine();
 }
 
-std::unique_ptr<TGLMesh> readObject(Source &in)
+std::unique_ptr<TGLMesh> readObject(Source &in, qint64 &memory, qint64 byteLimit)
 {
     auto mesh = std::make_unique<TGLMesh>();
     for (;;) {
@@ -237,6 +263,11 @@ std::unique_ptr<TGLMesh> readObject(Source &in)
         fail("an object has more than 65536 vertices or triangles");
     mesh->VertexCount = vertexCount;
     mesh->FaceCount = faceCount;
+    // Counted before the arrays are made: a file of many small objects costs
+    // more in memory than on disc.
+    memory += ObjectOverhead + qint64(vertexCount + faceCount) * qint64(2 * sizeof(TGLMesh::Vec3));
+    if (memory > byteLimit)
+        fail(QStringLiteral("the model takes more than %1 bytes in memory (MaxModelBytes)").arg(byteLimit));
 
     // The counts are at most 65,536, so these sizes are bounded whatever
     // the file says; a short file fails before it fills them.
@@ -282,29 +313,44 @@ std::unique_ptr<TGLMesh> readObject(Source &in)
 
 } // namespace
 
-bool TGLMultyMesh::LoadFromFile(const QString &path)
+qint64 TGLMultyMesh::ByteLimit(const Settings &settings)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        Meshes.clear();
-        m_error = QStringLiteral("cannot open %1: %2").arg(path, file.errorString());
-        return false;
-    }
-    return LoadFromDevice(file);
+    bool ok = false;
+    const qint64 bytes =
+        settings.value(QStringLiteral("GeneralSettings"), QStringLiteral("MaxModelBytes")).trimmed().toLongLong(&ok);
+    return ok && bytes > 0 ? bytes : DefaultByteLimit;
 }
 
-bool TGLMultyMesh::LoadFromDevice(QIODevice &device)
+bool TGLMultyMesh::LoadFromFile(const QString &path, qint64 byteLimit)
+{
+    Meshes.clear();
+    QFile file;
+    QString error;
+    if (!openFileForReading(file, path, nullptr, &error)) {
+        m_error = error;
+        return false;
+    }
+    // Refused unread, however long reading it would take.
+    if (file.size() > byteLimit) {
+        m_error = QStringLiteral("%1 is larger than %2 bytes (MaxModelBytes)").arg(path).arg(byteLimit);
+        return false;
+    }
+    return LoadFromDevice(file, byteLimit);
+}
+
+bool TGLMultyMesh::LoadFromDevice(QIODevice &device, qint64 byteLimit)
 {
     Meshes.clear();
     m_error.clear();
     try {
-        Source in(device);
+        Source in(device, byteLimit);
+        qint64 memory = 0;
         for (;;) {
             const Source::Line line = in.readLine(ObjectHeader);
             if (line == Source::Line::End)
                 break;
             if (line == Source::Line::Match)
-                Meshes.push_back(readObject(in));
+                Meshes.push_back(readObject(in, memory, byteLimit));
         }
         // Nothing to show is as much a failure as a broken file.
         if (Meshes.empty())

@@ -11,6 +11,8 @@ class QIODevice;
 
 namespace velorix {
 
+class Settings;
+
 /// One object of a 3D model file: a triangle mesh with a normal per triangle
 /// and one per vertex, kept as the file gives them.
 class TGLMesh
@@ -40,12 +42,21 @@ class TGLMultyMesh
 public:
     TGLMultyMesh() = default;
 
-    /// Reads the model at `path` (a local path). Returns false and sets
-    /// errorString() when the file cannot be read or is not a model; Meshes
-    /// is then empty.
-    bool LoadFromFile(const QString &path);
+    /// What a model may take when nothing else is set: its file at most this
+    /// many bytes, and its objects as many in memory.
+    static constexpr qint64 DefaultByteLimit = qint64(64) * 1024 * 1024;
+    /// "MaxModelBytes" of [GeneralSettings] when it is a positive number,
+    /// otherwise DefaultByteLimit.
+    static qint64 ByteLimit(const Settings &settings);
+
+    /// Reads the model at `path` (a local path), which must be a regular
+    /// file (links followed) of at most `byteLimit` bytes; a pipe or device
+    /// is refused without waiting on it. Returns false and sets errorString()
+    /// when the file cannot be read, is not a model, or the file or its
+    /// objects in memory would pass `byteLimit`; Meshes is then empty.
+    bool LoadFromFile(const QString &path, qint64 byteLimit = DefaultByteLimit);
     /// The same from an open device, read to its end.
-    bool LoadFromDevice(QIODevice &device);
+    bool LoadFromDevice(QIODevice &device, qint64 byteLimit = DefaultByteLimit);
 
     /// The object that is drawn, or null when there is none.
     const TGLMesh *current() const;

@@ -6,6 +6,7 @@
 #include "uDBInterface.h"
 
 #include <EngineError.h>
+#include <FolderHandle.h>
 #include <IntegerText.h>
 
 #include <QCryptographicHash>
@@ -28,9 +29,10 @@ QVariant integerOrNull(const QString &text)
 
 QString fingerprintOf(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw db::EngineError(QStringLiteral("The file %1 cannot be read.").arg(path));
+    QFile file;
+    QString why;
+    if (!openFileForReading(file, path, nullptr, &why))
+        throw db::EngineError(QStringLiteral("The file cannot be read: %1.").arg(why));
     QCryptographicHash hash(QCryptographicHash::Sha256);
     if (!hash.addData(&file))
         throw db::EngineError(QStringLiteral("The file %1 cannot be read.").arg(path));

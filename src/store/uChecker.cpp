@@ -3,6 +3,7 @@
 #include "uDBInterface.h"
 
 #include <Acs2File.h>
+#include <FolderHandle.h>
 
 #include <QFile>
 
@@ -17,11 +18,13 @@ bool TChecker::CheckDatabase(const StoreConfig &config, const QStringList &table
         return false;
     };
     if (!config.onServer()) {
-        QFile file(config.databasePath);
-        if (!file.exists())
+        if (!QFile::exists(config.databasePath))
             return fail(QStringLiteral("The database file %1 does not exist.").arg(config.databasePath));
-        if (!file.open(QIODevice::ReadOnly))
-            return fail(QStringLiteral("The database file %1 cannot be read.").arg(config.databasePath));
+        // A pipe or device in the file's place is refused, never waited on.
+        QFile file;
+        QString why;
+        if (!openFileForReading(file, config.databasePath, nullptr, &why))
+            return fail(QStringLiteral("The database file cannot be read: %1.").arg(why));
         const QByteArray signature = file.read(4);
         file.close();
         if (!db::hasAcs2Signature(signature))

@@ -3,6 +3,7 @@
 #include "AviLayout.h"
 #include "VideoPlayback.h"
 
+#include <FolderHandle.h>
 #include <Settings.h>
 
 #include <QFile>
@@ -15,25 +16,23 @@ namespace velorix {
 VideoProbe ProbeVideo(const QString &path, int timeoutMs)
 {
     VideoProbe result;
-    // A pipe or a device would hold the caller in open() before any bound
-    // could apply; an empty file is no media.
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.isFile() || !info.isReadable()) {
+    if (path.isEmpty()) {
         result.error = QStringLiteral("not a readable file");
         return result;
     }
-    if (info.size() == 0) {
-        result.error = QStringLiteral("empty file");
-        return result;
-    }
+    const QFileInfo info(path);
     {
-        // An AVI file without headers or data would keep the framework
-        // waiting until the bound: told at once from its chunk layout.
-        QFile file(info.absoluteFilePath());
-        if (!file.open(QIODevice::ReadOnly)) {
-            result.error = file.errorString();
+        // A pipe or a device would hold the caller in open() before any bound
+        // could apply: opened as a regular file or not at all.
+        QFile file;
+        if (!openFileForReading(file, info.absoluteFilePath(), nullptr, &result.error))
+            return result;
+        if (file.size() == 0) {
+            result.error = QStringLiteral("empty file");
             return result;
         }
+        // An AVI file without headers or data would keep the framework
+        // waiting until the bound: told at once from its chunk layout.
         if (inspectAviLayout(file) == AviLayout::Damaged) {
             result.error = QStringLiteral("AVI file without headers or movie data");
             return result;

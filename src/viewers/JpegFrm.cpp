@@ -4,6 +4,8 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QEventLoop>
+#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QMenu>
@@ -14,12 +16,26 @@
 #include <QScreen>
 #include <QStyle>
 #include <QWindowStateChangeEvent>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace velorix {
 
 namespace {
 
 const QString CannotLoad = QStringLiteral("Невозможно загрузить изображение.");
+
+// Runs a picture's decoding on a worker: a large picture takes seconds, and
+// the windows go on painting meanwhile. Input waits until it is done.
+QImage decodeAwayFromWindows(std::function<QImage()> decode)
+{
+    QFutureWatcher<QImage> watcher;
+    QEventLoop loop;
+    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(QtConcurrent::run(std::move(decode)));
+    if (!watcher.isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return watcher.result();
+}
 
 } // namespace
 
@@ -318,8 +334,9 @@ void TJpegForm::print(QPrinter &printer)
         } endJob{painter};
         // Full size where the memory limit allows it; the rectangle is the
         // full-size picture's either way.
-        const QImage picture = Viewer->decodeForPrinting();
-        if (picture.isNull())
+        const QImage picture = decodeAwayFromWindows(Viewer->printingDecoder());
+        // A failure shown meanwhile may have released the engine.
+        if (picture.isNull() || !Viewer)
             return;
         const PrintPlacement placement =
             printPlacement(Viewer->header().fullSize, QSize(printer.width(), printer.height()));

@@ -268,7 +268,7 @@ void TThreeDimForm::FormCreate()
     CentreOnWorkArea(*this);
 
     auto model = std::make_unique<TGLMultyMesh>();
-    if (!model->LoadFromFile(path::localPath(Folder + FileName))) {
+    if (!model->LoadFromFile(path::localPath(Folder + FileName), services().modelByteLimit)) {
         qWarning().noquote() << "3D model not loaded:" << model->errorString();
         messenger().warning(QStringLiteral("Невозможно загрузить 3D модель."));
         close();

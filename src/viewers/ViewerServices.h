@@ -43,6 +43,9 @@ struct ViewerServices
     /// What one decoded picture may take in memory; larger zoom levels are
     /// not offered.
     qint64 pictureMemoryLimit = qint64(512) * 1024 * 1024;
+    /// What a 3D model may take, as a file and in memory; a larger one does
+    /// not load.
+    qint64 modelByteLimit = qint64(64) * 1024 * 1024;
     /// Runs the save dialog; the chosen file, or empty when cancelled.
     std::function<QString(QWidget *parent, const SaveDialogSpec &spec)> chooseSaveTarget;
 

@@ -1,5 +1,6 @@
 #include "JpegFixtures.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -102,6 +103,39 @@ QByteArray withFrameSize(QByteArray jpeg, int width, int height)
     jpeg[at + 5] = char(width >> 8);
     jpeg[at + 6] = char(width & 0xFF);
     return jpeg;
+}
+
+QByteArray withLastScanRepeated(const QByteArray &jpeg, int times)
+{
+    const qsizetype scan = jpeg.lastIndexOf("\xFF\xDA");
+    const qsizetype end = jpeg.lastIndexOf("\xFF\xD9");
+    if (scan < 0 || end < scan)
+        return jpeg;
+    QByteArray repeated = jpeg.left(end);
+    for (int i = 0; i < times; ++i)
+        repeated += jpeg.mid(scan, end - scan);
+    return repeated + jpeg.mid(end);
+}
+
+QByteArray flatProgressive(int size)
+{
+    JpegOptions options;
+    options.width = options.height = size;
+    options.components = 1;
+    options.progressive = true;
+    return jpegWith(options, [size](int, unsigned char *row) { std::fill(row, row + size, 200); });
+}
+
+QByteArray arithmeticSizeBomb()
+{
+    JpegOptions options;
+    options.arithmetic = true;
+    return withFrameSize(jpegWith(options), 65500, 65500);
+}
+
+QByteArray repeatedScanBomb()
+{
+    return withLastScanRepeated(flatProgressive(2048), 50);
 }
 
 QByteArray withPrecision(QByteArray jpeg, int bits)

@@ -46,4 +46,21 @@ QByteArray withPrecision(QByteArray jpeg, int bits);
 /// Where the frame header's length field starts (after FF Cx), or -1.
 int frameHeaderOffset(const QByteArray &jpeg);
 
+/// `jpeg` with its last scan (from its start-of-scan marker to the end of
+/// image) repeated `times` more times: each repeat refines nothing, but the
+/// decoder passes over every block again.
+QByteArray withLastScanRepeated(const QByteArray &jpeg, int times);
+
+/// A flat grey progressive picture of `size` × `size`: a few bytes of data
+/// for many blocks, as Huffman coding goes.
+QByteArray flatProgressive(int size);
+
+/// Pictures whose decoding would take far more work than their bytes can
+/// stand for: an arithmetic-coded picture of 64 × 48 whose header announces
+/// 65,500 × 65,500 (the decoder fills in zeros where its data ends), and a
+/// flat progressive picture of 2048 × 2048 whose last scan comes 50 more
+/// times.
+QByteArray arithmeticSizeBomb();
+QByteArray repeatedScanBomb();
+
 } // namespace velorix::test

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace velorix;
@@ -540,6 +541,46 @@ TEST(JpegViewerPictures, ADamagedPictureShowsWhatDecodes)
         }
         FakeWindow window;
         EXPECT_NO_THROW(open(c.damaged, window)) << c.what;
+    }
+}
+
+// A picture's decoding may take no more work than its bytes can stand for:
+// a header that claims more than the data backs is damage, not a picture.
+TEST(JpegViewerPictures, DataThatCannotBackItsSizeIsRefusedAsDamaged)
+{
+    const QByteArray flat = test::flatProgressive(2048);
+    const QByteArray bombs[] = {test::arithmeticSizeBomb(), test::repeatedScanBomb()};
+    ASSERT_LT(bombs[0].size(), 4096);
+    for (const QByteArray &bomb : bombs) {
+        SCOPED_TRACE(bomb.size());
+        // At the scale the viewer opens it, and at the largest it offers.
+        for (const int denominator : {8, 2}) {
+            const JpegDecoder::Result result = JpegDecoder::decode(bomb, denominator, JpegDecoder::Quality::Fast,
+                                                                   TJpegViewer::DefaultMemoryLimit);
+            EXPECT_TRUE(result.damaged) << denominator;
+            EXPECT_TRUE(result.image.isNull()) << denominator;
+            EXPECT_TRUE(result.error.contains(QLatin1String("cannot hold"))) << qPrintable(result.error);
+        }
+        FakeWindow window;
+        EXPECT_THROW(open(bomb, window), JpegLoadError);
+    }
+
+    // Sound pictures with few bytes for many blocks stay within the bound:
+    // flat areas in every coding, the repeated picture without its repeats.
+    JpegOptions arithmetic;
+    arithmetic.width = 4000;
+    arithmetic.height = 3000;
+    arithmetic.arithmetic = true;
+    const QByteArray flatArithmetic =
+        test::jpegWith(arithmetic, [](int, unsigned char *row) { std::fill(row, row + 3 * 4000, 255); });
+    JpegOptions sequential = arithmetic;
+    sequential.arithmetic = false;
+    const QByteArray flatSequential =
+        test::jpegWith(sequential, [](int, unsigned char *row) { std::fill(row, row + 3 * 4000, 255); });
+    for (const QByteArray &sound : {flat, flatArithmetic, flatSequential}) {
+        const JpegDecoder::Result result = JpegDecoder::decode(sound, 8, JpegDecoder::Quality::Fast);
+        EXPECT_FALSE(result.image.isNull()) << sound.size();
+        EXPECT_FALSE(result.damaged) << sound.size() << ": " << qPrintable(result.error);
     }
 }
 

@@ -1,6 +1,7 @@
 // The 3D model file: what a well-formed file gives, the Windows line ends the
 // course's files were written with, and every kind of broken file refused
 // cleanly.
+#include <Settings.h>
 #include <uMesh.h>
 
 #include <QBuffer>
@@ -9,7 +10,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <future>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace velorix;
 
@@ -205,20 +216,146 @@ TEST(MeshFile, BrokenFilesAreLoadFailures)
     }
 }
 
-TEST(MeshFile, NumbersBeyondAFloatLoadAsTheConversionGivesThem)
+TEST(MeshFile, NumbersThatGiveAnInfinityAreNoNumbers)
 {
-    // Only the largest coordinate must be finite; normals and smaller
-    // coordinates keep what rounding to float makes of them.
-    const QByteArray text = QByteArray(Triangle)
-                                .replace("0 1 0\n", "-1e400 1 1e-400\n")
-                                .replace("Face normals:\n0 0 1\n", "Face normals:\n1e39 0 1\n");
+    // Written out of a double's range or only of a float's, in any record:
+    // the format has no infinities.
+    struct Case {
+        const char *name;
+        QByteArray text;
+    } cases[] = {
+        {"-1e999 as a coordinate", QByteArray(Triangle).replace("0 1 0\n", "-1e999 1 0\n")},
+        {"1e400 as a coordinate", QByteArray(Triangle).replace("0 1 0\n", "0 1 1e400\n")},
+        {"1e39 in a triangle normal", QByteArray(Triangle).replace("Face normals:\n0 0 1\n", "Face normals:\n1e39 0 1\n")},
+        {"-1e999 in a vertex normal", QByteArray(Triangle).replace("Vertex normals:\n0 0 1\n", "Vertex normals:\n0 -1e999 1\n")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TGLMultyMesh model;
+        EXPECT_FALSE(load(model, c.text));
+        EXPECT_TRUE(model.errorString().contains(QLatin1String("out of range"))) << model.errorString().toStdString();
+    }
+    // Too small for a float is zero, a number still.
     TGLMultyMesh model;
-    ASSERT_TRUE(load(model, text)) << model.errorString().toStdString();
-    const TGLMesh &mesh = *model.Meshes[0];
-    EXPECT_EQ(mesh.Vertices[2][0], -INFINITY);
-    EXPECT_EQ(mesh.Vertices[2][2], 0.0f);
-    EXPECT_EQ(mesh.FaceNormals[0][0], INFINITY);
-    EXPECT_EQ(mesh.Scale, 1.0f);
+    ASSERT_TRUE(load(model, QByteArray(Triangle).replace("0 1 0\n", "-1e-400 1 1e-999\n")))
+        << model.errorString().toStdString();
+    EXPECT_EQ(model.Meshes[0]->Vertices[2][0], 0.0f);
+    EXPECT_EQ(model.Meshes[0]->Vertices[2][2], 0.0f);
+}
+
+// A model is bounded like movies and pictures: its file by size, read or
+// not, and its objects by the memory they take, which many small objects
+// make larger than the file.
+TEST(MeshFile, TheByteLimitBoundsTheFileAndTheModel)
+{
+    QByteArray manyObjects;
+    for (int i = 0; i < 1000; ++i)
+        manyObjects += Triangle;
+
+    TGLMultyMesh model;
+    ASSERT_TRUE(load(model, manyObjects));
+    EXPECT_EQ(model.Meshes.size(), 1000u);
+
+    struct Case {
+        const char *name;
+        QByteArray text;
+        qint64 limit;
+        const char *says;
+    } cases[] = {
+        {"more bytes than the limit", Triangle + QByteArray(200000, ' ') + '\n', 100000, "larger than 100000 bytes"},
+        // Each object takes more memory than its text.
+        {"many small objects", manyObjects, manyObjects.size(), "in memory"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray text = c.text;
+        QBuffer buffer(&text);
+        buffer.open(QIODevice::ReadOnly);
+        EXPECT_FALSE(model.LoadFromDevice(buffer, c.limit));
+        EXPECT_TRUE(model.Meshes.empty());
+        EXPECT_TRUE(model.errorString().contains(QLatin1String(c.says))) << model.errorString().toStdString();
+        EXPECT_TRUE(model.errorString().contains(QLatin1String("MaxModelBytes")));
+    }
+
+    // A file beyond the limit is refused unread, however large it is.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile sparse(dir.filePath(QStringLiteral("huge.gms")));
+    ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(sparse.resize(qint64(10) << 30));
+    sparse.close();
+    EXPECT_FALSE(model.LoadFromFile(sparse.fileName()));
+    EXPECT_TRUE(model.errorString().contains(QLatin1String("larger than 67108864 bytes")))
+        << model.errorString().toStdString();
+}
+
+TEST(MeshFile, TheByteLimitIsASetting)
+{
+    const struct {
+        const char *value;
+        qint64 limit;
+    } cases[] = {
+        {nullptr, TGLMultyMesh::DefaultByteLimit},
+        {"1048576", 1048576},
+        {" 2000 ", 2000},
+        {"0", TGLMultyMesh::DefaultByteLimit},
+        {"-5", TGLMultyMesh::DefaultByteLimit},
+        {"lots", TGLMultyMesh::DefaultByteLimit},
+    };
+    for (const auto &c : cases) {
+        MemorySettings settings;
+        if (c.value)
+            settings.setValue(QStringLiteral("GeneralSettings"), QStringLiteral("MaxModelBytes"),
+                              QString::fromLatin1(c.value));
+        EXPECT_EQ(TGLMultyMesh::ByteLimit(settings), c.limit) << (c.value ? c.value : "(not set)");
+    }
+}
+
+// A pipe, a device or a socket named like a model, or a link to one, is
+// refused by name without being waited on.
+TEST(MeshFile, OnlyRegularFilesAreRead)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString pipe = dir.filePath(QStringLiteral("m.gms"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(pipe, dir.filePath(QStringLiteral("pipe-link.gms"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), dir.filePath(QStringLiteral("z.gms"))));
+    const QString socketPath = dir.filePath(QStringLiteral("s.gms"));
+    const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(server, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray socketName = QFile::encodeName(socketPath);
+    ASSERT_LT(size_t(socketName.size()), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketName.constData(), size_t(socketName.size()));
+    ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+
+    const struct {
+        const char *name;
+        const char *says;
+    } cases[] = {
+        {"m.gms", "named pipe"},
+        {"pipe-link.gms", "named pipe"},
+        {"z.gms", "device"},
+        {"s.gms", "socket"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        TGLMultyMesh model;
+        // A reader that waited on the entry would hang here for good: told
+        // as a failure, and the test run ends.
+        auto loaded = std::async(std::launch::async, [&] { return model.LoadFromFile(path); });
+        if (loaded.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+            std::fprintf(stderr, "%s was waited on\n", c.name);
+            std::_Exit(1);
+        }
+        EXPECT_FALSE(loaded.get());
+        EXPECT_TRUE(model.errorString().contains(path)) << model.errorString().toStdString();
+        EXPECT_TRUE(model.errorString().contains(QLatin1String(c.says))) << model.errorString().toStdString();
+    }
+    ::close(server);
 }
 
 TEST(MeshFile, FilesFromDisk)

@@ -150,6 +150,9 @@ std::vector<Case> cases()
         {"data/photo/resized.jpg", withFrameSize(jpegPicture(64, 48, 3), 640, 480), false, "picture", "plain",
          "damaged"},
         {"data/photo/empty.jpg", QByteArray(), false, "picture", "", "empty file"},
+        // More work than the bytes can stand for.
+        {"data/photo/claims65500.jpg", arithmeticSizeBomb(), false, "picture", "plain", "damaged"},
+        {"data/photo/rescanned.jpg", repeatedScanBomb(), false, "picture", "plain", "damaged"},
         {"data/photo/text.jpg", QByteArray("not a picture at all"), false, "picture", "", "no JPEG picture"},
         {"data/interact/cube.gms", model(), true, "model", "plain", ""},
         {"data/interact/broken.gms", QByteArray("garbage\r\n"), false, "model", "", "no 3D model"},
@@ -381,6 +384,41 @@ TEST_F(ContentFixture, ToolNamesEachDamagedFileAndFails)
         << outcome.out.constData();
     // Not a terminal: no progress bar.
     EXPECT_FALSE(outcome.err.contains('#'));
+}
+
+// A pipe, a device or a socket, or a link to one, in a content folder or in
+// the database's place: each is named with what it is, and the check ends.
+TEST_F(ContentFixture, ToolNamesEntriesThatAreNoFilesWithoutWaiting)
+{
+    const QString database = dir() + QStringLiteral("/database/velorix_db.adb");
+    ASSERT_TRUE(QFile::remove(database));
+    const auto fifo = [](const QString &path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; };
+    ASSERT_TRUE(fifo(database));
+    ASSERT_TRUE(fifo(dir() + QStringLiteral("/data/interact/m.gms")));
+    ASSERT_TRUE(fifo(dir() + QStringLiteral("/data/video/v.rte")));
+    ASSERT_TRUE(fifo(dir() + QStringLiteral("/data/photo/p.vcx")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), dir() + QStringLiteral("/data/interact/z.gms")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), dir() + QStringLiteral("/data/animation/z.dfg")));
+    ASSERT_TRUE(QFile::link(dir() + QStringLiteral("/data/interact/m.gms"), dir() + QStringLiteral("/data/interact/to-pipe.gms")));
+
+    const Outcome outcome = tool({QStringLiteral("check"), dir()});
+    EXPECT_EQ(outcome.exitCode, 1);
+    const struct {
+        const char *path;
+        const char *kind;
+    } entries[] = {
+        {"database/velorix_db.adb", "a named pipe"}, {"data/interact/m.gms", "a named pipe"},
+        {"data/video/v.rte", "a named pipe"},        {"data/photo/p.vcx", "a named pipe"},
+        {"data/interact/z.gms", "a device"},         {"data/animation/z.dfg", "a device"},
+        {"data/interact/to-pipe.gms", "a named pipe"},
+    };
+    const QList<QByteArray> lines = outcome.out.split('\n');
+    for (const auto &entry : entries) {
+        const bool named = std::any_of(lines.begin(), lines.end(), [&](const QByteArray &line) {
+            return line.startsWith(QByteArray(entry.path) + ": FAILED") && line.contains(entry.kind);
+        });
+        EXPECT_TRUE(named) << entry.path << "\n" << outcome.out.constData();
+    }
 }
 
 TEST_F(ContentFixture, JsonReportHoldsEveryField)

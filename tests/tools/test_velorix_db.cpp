@@ -8,6 +8,8 @@
 
 #include <iterator>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 using namespace velorix;
@@ -71,6 +73,28 @@ TEST(VelorixDbTool, ListsUsersAndExportsResults)
     EXPECT_TRUE(lines[0].startsWith("user_id,surname,name,class,chapter"));
     // Quotes arrive removed by the shell boundary only; the store keeps what it got.
     EXPECT_EQ(lines[1], "1,Петров,Пётр,8б,2,1,3,80,80,80,1,\"\"\"quoted\"\", text\"");
+}
+
+// A pipe or a device in the database's place is named and never waited on.
+TEST(VelorixDbTool, RefusesWhatIsNoFileWithoutWaiting)
+{
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath("pipe.adb");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString zero = dir.filePath("zero.adb");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    const struct { QString path; const char *says; } cases[] = {
+        {pipe, "a named pipe"},
+        {zero, "a device"},
+    };
+    for (const auto &c : cases) {
+        for (const char *command : {"check", "users"}) {
+            const Outcome o = tool({QString::fromLatin1(command), c.path});
+            EXPECT_EQ(o.exitCode, 1) << command << " " << c.path.toStdString();
+            EXPECT_TRUE(o.err.contains(QLatin1String(c.says)) && o.err.contains(c.path))
+                << command << ": " << o.err.toStdString();
+        }
+    }
 }
 
 TEST(VelorixDbTool, ExplainsFailuresWithExitCodes)

@@ -25,6 +25,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <EventLoopWait.h>
 #include <gtest/gtest.h>
@@ -323,6 +324,24 @@ TEST_F(JpegForm, SavesIntoThePersonalFolderAndElsewhere)
             EXPECT_EQ(dialogs.first().initialName, QString::fromUtf8("Гроза"));
         }
     }
+}
+
+// A large picture takes a while to decode for printing; the windows go on
+// painting meanwhile, so the event loop must keep running.
+TEST_F(JpegForm, PrintingDecodesWithoutStoppingTheEventLoop)
+{
+    put("data/photo/large.jpg", halvesPicture(6000, 4000));
+    TJpegForm *form = open("large.jpg", "photo", "Большой");
+    ASSERT_NE(form, nullptr);
+    int turns = 0;
+    QTimer turn;
+    turn.setInterval(0);
+    QObject::connect(&turn, &QTimer::timeout, [&turns] { ++turns; });
+    turn.start();
+    form->mnuPrintClick();
+    turn.stop();
+    ASSERT_TRUE(form->lastPrint()) << "the picture was printed";
+    EXPECT_GT(turns, 0) << "the event loop stood still while the picture was decoded";
 }
 
 TEST_F(JpegForm, PrintsOnTheChosenPrinterFittedToThePageAsItIsShown)
