@@ -32,8 +32,9 @@ TEST_P(Conninfo, ShowsNoPasswordAndTellsWhetherItHoldsOne)
     EXPECT_EQ(shown, QString::fromUtf8(c.shown));
     EXPECT_EQ(conninfoHoldsPassword(conninfo), c.holdsPassword);
     EXPECT_EQ(conninfoReadable(conninfo), c.readable);
-    if (*c.secret)
+    if (*c.secret) {
         EXPECT_FALSE(shown.contains(QString::fromUtf8(c.secret))) << shown.toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
