@@ -1,7 +1,5 @@
 #pragma once
 
-#include <FolderHandle.h>
-
 #include <QChar>
 #include <QString>
 #include <QStringList>
@@ -10,6 +8,8 @@
 #include <stdexcept>
 
 namespace velorix {
+
+class FolderHandle;
 
 /// The error DeleteFolderTree raises. path() is the folder or entry at fault.
 class FolderError : public std::runtime_error
