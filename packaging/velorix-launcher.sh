@@ -37,6 +37,9 @@ fi
 if [ -z "$course" ]; then
     [ -f "$demo/start.swf" ] || fail "the demo course $demo is missing; reinstall the package"
     data_home=${XDG_DATA_HOME:-}
+    # A relative XDG_DATA_HOME is no valid one (the base directory rules say
+    # to ignore it), and a name such as "-P" would read as an option below.
+    case $data_home in /*) ;; *) data_home="" ;; esac
     if [ -z "$data_home" ]; then
         [ -n "${HOME:-}" ] || fail "neither XDG_DATA_HOME nor HOME is set"
         data_home="$HOME/.local/share"
@@ -61,5 +64,8 @@ if [ -z "$course" ]; then
 fi
 
 [ -d "$course" ] || fail "the course folder $course does not exist"
+# Absolute before cd, which takes "-" for the previous folder and "-P" or
+# "-L" for options.
+case $course in /*) ;; *) course="$(pwd)/$course" ;; esac
 cd "$course" || fail "cannot enter the course folder $course"
 exec "$host" "$@"

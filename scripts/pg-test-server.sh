@@ -3,6 +3,10 @@
 #   pg-test-server.sh start DIR PORT   fresh cluster in DIR, socket in DIR/socket
 #   pg-test-server.sh stop DIR         immediate stop, as a crash would
 #   pg-test-server.sh resume DIR       start the stopped cluster again
+#   pg-test-server.sh freeze DIR       stop every process of the server with
+#                                      SIGSTOP: it accepts connections (the
+#                                      kernel does) but never answers
+#   pg-test-server.sh thaw DIR         let a frozen server run on
 # The server listens on its unix socket only. Under root it runs as "nobody",
 # since the server refuses to run as root. A server left running by an
 # aborted run in DIR is stopped and its cluster replaced. Writes skip fsync
@@ -25,8 +29,27 @@ as_owner() {
   fi
 }
 
+postmaster_pid() {
+  head -n 1 "$data/postmaster.pid" 2>/dev/null || true
+}
+
+# The postmaster and its children (each child leads a session of its own, so
+# no one process group holds them all). The postmaster first: stopped, it
+# starts no child the list would miss.
+signal_server() { # <signal>
+  local pid child
+  pid=$(postmaster_pid)
+  [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null || return 0
+  kill "-$1" "$pid"
+  for child in $(ps -o pid= --ppid "$pid"); do
+    kill "-$1" "$child" 2>/dev/null || true
+  done
+}
+
 stop_server() {
   [ -f "$data/postmaster.pid" ] || return 0
+  # A frozen server hears no stop.
+  signal_server CONT
   as_owner "$bin/pg_ctl" -D "$data" -m immediate -w -t 10 stop >/dev/null 2>&1 || true
   # A postmaster that ignored the stop still holds its socket and port.
   local pid
@@ -70,8 +93,14 @@ resume)
   as_owner "$bin/pg_ctl" -D "$data" -l "$dir/server.log" -w -t 30 start >/dev/null \
     || { cat "$dir/server.log" >&2; exit 1; }
   ;;
+freeze)
+  signal_server STOP
+  ;;
+thaw)
+  signal_server CONT
+  ;;
 *)
-  echo "usage: $0 start DIR PORT | stop DIR | resume DIR" >&2
+  echo "usage: $0 start DIR PORT | stop DIR | resume DIR | freeze DIR | thaw DIR" >&2
   exit 2
   ;;
 esac

@@ -22,6 +22,8 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <new>
+#include <optional>
 #include <unistd.h>
 
 using namespace velorix;
@@ -163,6 +165,52 @@ int check(QStringList args)
     return failed == 0 ? Ok : Failure;
 }
 
+// Writes what `source` holds from its start to the file `target`, scrambled
+// with the content key when asked, a block at a time: the memory it takes
+// does not grow with the file. The new file appears whole or not at all.
+bool copyInBlocks(QIODevice &source, const QString &sourceName, const QString &target, bool scramble,
+                  QString *error)
+{
+    const QFileInfo info(target);
+    const FolderHandle folder = FolderHandle::open(info.path());
+    if (!folder.isOpen()) {
+        *error = folder.errorString();
+        return false;
+    }
+    SafeFile file(folder, info.fileName(), SharedFilePermissions);
+    if (!file.open()) {
+        *error = file.errorString();
+        return false;
+    }
+    const QByteArray key = TDecryptor::DefaultKey();
+    QByteArray block(256 * 1024, Qt::Uninitialized);
+    for (qint64 offset = 0;;) {
+        const qint64 got = source.read(block.data(), block.size());
+        if (got < 0) {
+            file.cancel();
+            *error = QStringLiteral("cannot read %1: %2").arg(sourceName, source.errorString());
+            return false;
+        }
+        if (got == 0)
+            break;
+        if (scramble) {
+            // The key as it applies from this offset of the file on.
+            const qsizetype shift = qsizetype(offset % key.size());
+            TDecryptor::Decipher(block.data(), got, key.mid(shift) + key.left(shift));
+        }
+        if (!file.write(block.constData(), got)) {
+            *error = file.errorString();
+            return false;
+        }
+        offset += got;
+    }
+    if (!file.commit()) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
 int pack(QStringList args)
 {
     const bool scramble = takeFlag(args, QStringLiteral("--scramble"));
@@ -192,21 +240,35 @@ int pack(QStringList args)
               << ": the name must hold exactly one dot, before its extension" << Qt::endl;
         return Failure;
     }
-    QByteArray content;
-    {
-        QFile file(source.filePath());
-        if (!source.isFile() || !file.open(QIODevice::ReadOnly)) {
-            err() << "velorix-content: cannot read " << source.filePath() << Qt::endl;
+    QFile file;
+    QString error;
+    if (!openFileForReading(file, source.filePath(), nullptr, &error)) {
+        err() << "velorix-content: cannot read " << source.filePath() << ": " << error << Qt::endl;
+        return Failure;
+    }
+    // A movie is tested whole, so it is read whole, within what the host
+    // would hold of it; anything else goes a block at a time.
+    QByteArray movie;
+    QBuffer movieDevice(&movie);
+    QIODevice *content = &file;
+    bool valid = true;
+    if (real == QLatin1String("swf")) {
+        const std::optional<QByteArray> whole = readRegularFile(source.filePath(), TDecryptor::DefaultStreamLimit, &error);
+        if (!whole) {
+            err() << "velorix-content: cannot read " << source.filePath() << ": " << error << Qt::endl;
             return Failure;
         }
-        content = file.readAll();
+        movie = *whole;
+        valid = TDecryptor::IsSwf(movie);
+        movieDevice.open(QIODevice::ReadOnly);
+        content = &movieDevice;
+    } else if (real == QLatin1String("jpg")) {
+        valid = TDecryptor::IsJpg(file) && file.seek(0);
     }
-    if ((real == QLatin1String("swf") || real == QLatin1String("jpg")) && !TDecryptor::IsValid(content, real)) {
+    if (!valid) {
         err() << "velorix-content: " << source.filePath() << " is no plain " << real << " file" << Qt::endl;
         return Failure;
     }
-    if (scramble)
-        TDecryptor::Decipher(content, QByteArray());
 
     // Into the folder the host reads, even one spelt in other case.
     const QString folder = path::coursePath(QDir(args.at(1)).path(), QStringLiteral("data/") + type);
@@ -219,8 +281,7 @@ int pack(QStringList args)
         err() << "velorix-content: " << target << " exists; --force replaces it" << Qt::endl;
         return Failure;
     }
-    QString error;
-    if (!saveFile(target, content, SharedFilePermissions, &error)) {
+    if (!copyInBlocks(*content, source.filePath(), target, scramble, &error)) {
         err() << "velorix-content: " << target << ": " << error << Qt::endl;
         return Failure;
     }
@@ -249,34 +310,23 @@ int unpack(QStringList args)
         err() << "velorix-content: " << target << " exists; --force replaces it" << Qt::endl;
         return Failure;
     }
-    if (real == QLatin1String("avi")) {
-        // Videos are stored as they play, never scrambled: a plain copy.
-        QFile file(source.filePath());
-        if (!source.isFile() || !file.open(QIODevice::ReadOnly)) {
-            err() << "velorix-content: cannot read " << source.filePath() << Qt::endl;
+    // Videos are stored as they play, never scrambled: a type with no test
+    // copies them as stored.
+    TDecryptor decoder;
+    // The decoder hands a picture on deciphered without a second test; what
+    // is given back must be a picture.
+    if (real == QLatin1String("jpg")) {
+        const std::unique_ptr<QBuffer> picture = decoder.Decode(source.filePath(), QByteArray(), real);
+        if (picture && !TDecryptor::IsJpg(picture->data())) {
+            err() << "velorix-content: " << source.filePath() << ": no JPEG picture, as stored or deciphered"
+                  << Qt::endl;
             return Failure;
         }
-        QString error;
-        if (!saveFile(target, file.readAll(), SharedFilePermissions, &error)) {
-            err() << "velorix-content: " << target << ": " << error << Qt::endl;
-            return Failure;
-        }
-    } else {
-        TDecryptor decoder;
-        // The decoder hands a picture on deciphered without a second test;
-        // what is given back must be a picture.
-        if (real == QLatin1String("jpg")) {
-            const std::unique_ptr<QBuffer> picture = decoder.Decode(source.filePath(), QByteArray(), real);
-            if (picture && !TDecryptor::IsJpg(picture->data())) {
-                err() << "velorix-content: " << source.filePath() << ": no JPEG picture, as stored or deciphered"
-                      << Qt::endl;
-                return Failure;
-            }
-        }
-        if (!decoder.DecodeToFile(source.filePath(), target, QByteArray(), real)) {
-            err() << "velorix-content: " << source.filePath() << ": " << decoder.errorString() << Qt::endl;
-            return Failure;
-        }
+    }
+    if (!decoder.DecodeToFile(source.filePath(), target, QByteArray(),
+                              real == QLatin1String("avi") ? QString() : real)) {
+        err() << "velorix-content: " << source.filePath() << ": " << decoder.errorString() << Qt::endl;
+        return Failure;
     }
     out() << target << Qt::endl;
     return Ok;
@@ -300,11 +350,16 @@ int main(int argc, char *argv[])
     if (args.isEmpty())
         return usage(QStringLiteral("no command"));
     const QString command = args.takeFirst();
-    if (command == QLatin1String("check"))
-        return check(args);
-    if (command == QLatin1String("pack"))
-        return pack(args);
-    if (command == QLatin1String("unpack"))
-        return unpack(args);
+    try {
+        if (command == QLatin1String("check"))
+            return check(args);
+        if (command == QLatin1String("pack"))
+            return pack(args);
+        if (command == QLatin1String("unpack"))
+            return unpack(args);
+    } catch (const std::bad_alloc &) {
+        err() << "velorix-content: not enough memory for " << command << Qt::endl;
+        return Failure;
+    }
     return usage(QStringLiteral("unknown command ") + command);
 }

@@ -350,7 +350,7 @@ int main(int argc, char *argv[])
         server = args.at(serverAt + 1);
         args.remove(serverAt, 2);
         // A command line is visible to every user of the computer.
-        if (db::maskedConninfo(server) != server) {
+        if (db::conninfoHoldsPassword(server)) {
             err() << "velorix-db: put the password in ~/.pgpass, not on the command line." << Qt::endl;
             return Usage;
         }

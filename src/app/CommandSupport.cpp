@@ -82,10 +82,11 @@ QString personalFolder(const QString &appDir, const QString &folderName)
 
 FolderHandle openPersonalFolder(const QString &appDir, const QString &folderName)
 {
-    const QString folder = personalFolder(appDir, folderName);
-    if (folder.isEmpty())
+    if (personalFolder(appDir, folderName).isEmpty())
         return FolderHandle();
-    return FolderHandle::openInside(folder, FolderHandle::open(personalRoot(appDir)));
+    // Each level a real folder: a link there, even to another pupil's
+    // folder, is nobody's personal folder.
+    return OpenUserFolder(personalRoot(appDir), folderName);
 }
 
 bool ensurePersonalFolder(const QString &appDir, const QString &folderName)
@@ -95,7 +96,7 @@ bool ensurePersonalFolder(const QString &appDir, const QString &folderName)
         return false;
     if (!QFileInfo(folder).isDir())
         CreateUserFolder(personalRoot(appDir), folderName);
-    return QFileInfo(folder).isDir();
+    return openPersonalFolder(appDir, folderName).isOpen();
 }
 
 bool writeReportFile(const QString &appDir, const QString &folderName, const QString &fileName,

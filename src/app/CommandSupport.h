@@ -43,15 +43,15 @@ QString personalRoot(const QString &appDir);
 /// (path::staysInside()), so that nothing is read or written for it.
 QString personalFolder(const QString &appDir, const QString &folderName);
 
-/// The personal folder opened for reading and writing in it, accepted only
-/// where it really lies (links resolved) at or below the root. A closed
-/// handle when it is missing, its name would lead out of the root, or it
-/// lies elsewhere.
+/// The personal folder opened for reading and writing in it, level by level
+/// from the root and never through a link (OpenUserFolder()). A closed
+/// handle when it is missing, its name would lead out of the root, or a
+/// level of it is a link, wherever that leads.
 FolderHandle openPersonalFolder(const QString &appDir, const QString &folderName);
 
 /// Creates the personal folder when it is missing, level by level as
 /// CreateUserFolder does (the root is never created). Returns true when the
-/// folder exists afterwards.
+/// folder exists afterwards and openPersonalFolder() opens it.
 bool ensurePersonalFolder(const QString &appDir, const QString &folderName);
 
 /// Writes `text` followed by CR LF as the file `fileName` (a bare name) in the

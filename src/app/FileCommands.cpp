@@ -92,8 +92,6 @@ void FileCommands::saveFile(const Command &command)
     const TMediaObjects &media = mediaOf(command);
     const QString contentDir = m_dispatcher.state().ContentDir;
     const QString &folderName = m_login.CurrentUserFolderName;
-    const QString personal = personalFolder(appDir(), folderName);
-    const QString root = personalRoot(appDir());
 
     const QStringList f = fields(command.argument, QLatin1Char(';'));
     // The first field is not used; the nearest whole number of triples follow.
@@ -125,11 +123,17 @@ void FileCommands::saveFile(const Command &command)
             success = false;
             continue;
         }
-        // Confined to the whole tree of personal folders, so that each level
-        // below its root is checked where it really leads.
+        // Into the folder as it was opened, where it really is: a link
+        // swapped in for a level afterwards cannot take the copy elsewhere.
+        const FolderHandle personal = openPersonalFolder(appDir(), folderName);
+        if (!personal.isOpen()) {
+            success = false;
+            continue;
+        }
         decoder.setSourceRoot(typeFolder);
-        decoder.setTargetRoot(root);
-        if (!decoder.DecodeToFile(source, personal + QLatin1Char('/') + copyName, QByteArray(), extension)) {
+        decoder.setTargetRoot(personal.handlePath());
+        if (!decoder.DecodeToFile(source, personal.handlePath() + QLatin1Char('/') + copyName, QByteArray(),
+                                  extension)) {
             qCWarning(lcCommand).noquote() << "not copied:" << decoder.errorString();
             success = false;
         }

@@ -223,6 +223,11 @@ QString FolderHandle::realPath() const
     return m_fd < 0 ? QString() : realPathOf(m_fd);
 }
 
+QString FolderHandle::handlePath() const
+{
+    return m_fd < 0 ? QString() : QString::fromLatin1(procPath(m_fd));
+}
+
 bool FolderHandle::liesInside(const FolderHandle &root, bool strictly) const
 {
     return isOpen() && root.isOpen() && atOrBelow(realPath(), root.realPath(), strictly);

@@ -56,6 +56,11 @@ public:
     QString errorString() const { return m_error; }
     /// The path the opened folder really has now; empty for a closed handle.
     QString realPath() const;
+    /// A path that names this very opened folder for as long as the handle
+    /// is open, whatever is renamed or swapped for it meanwhile (the
+    /// system's name of the open descriptor); empty for a closed handle. For
+    /// code that takes paths to write into the folder that was checked.
+    QString handlePath() const;
     /// True when this folder really lies at or below `root` (`strictly`:
     /// below only).
     bool liesInside(const FolderHandle &root, bool strictly = false) const;

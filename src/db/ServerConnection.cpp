@@ -1,12 +1,16 @@
 #include "ServerConnection.h"
 
 #include <QDeadlineTimer>
-#include <QRegularExpression>
+#include <QSet>
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstring>
 #include <mutex>
+#include <optional>
 #include <poll.h>
 
 namespace velorix::db {
@@ -30,9 +34,194 @@ std::vector<std::unique_ptr<ServerConnection>> &kept()
     return connections;
 }
 
-QString text(const char *message)
+const QString kUnreadable = QStringLiteral("(a connection string libpq cannot read)");
+
+// libpq's own parse errors quote the text around the fault, which may be the
+// password, so they are never shown; this says what to look for instead.
+QString unreadableMessage()
 {
-    return QString::fromUtf8(message).trimmed();
+    return QStringLiteral("The connection string cannot be read. libpq takes a URI (postgresql://...,"
+                          " where \"%\" only starts a %XX escape) or keyword=value pairs (a value"
+                          " holding blanks in single quotes).");
+}
+
+struct ConninfoOptions
+{
+    bool parsed = false;
+    std::vector<std::pair<QByteArray, QByteArray>> values; // set options only
+};
+
+ConninfoOptions parseConninfo(const QByteArray &info)
+{
+    ConninfoOptions result;
+    char *error = nullptr;
+    PQconninfoOption *options = PQconninfoParse(info.constData(), &error);
+    PQfreemem(error);
+    if (!options)
+        return result;
+    result.parsed = true;
+    for (PQconninfoOption *o = options; o->keyword; ++o)
+        if (o->val)
+            result.values.emplace_back(o->keyword, o->val);
+    PQconninfoFree(options);
+    return result;
+}
+
+// The options libpq shows as "*" (hidden): the server password and the
+// client key's password.
+const QSet<QByteArray> &secretKeywords()
+{
+    static const QSet<QByteArray> keywords = [] {
+        QSet<QByteArray> found;
+        char *error = nullptr;
+        PQconninfoOption *options = PQconninfoParse("", &error);
+        PQfreemem(error);
+        for (PQconninfoOption *o = options; o && o->keyword; ++o)
+            if (o->dispchar && std::strchr(o->dispchar, '*'))
+                found.insert(o->keyword);
+        PQconninfoFree(options);
+        if (found.isEmpty())
+            found = {"password", "sslpassword"};
+        return found;
+    }();
+    return keywords;
+}
+
+bool isUri(const QByteArray &info)
+{
+    return info.startsWith("postgresql://") || info.startsWith("postgres://");
+}
+
+// Neither URI nor keyword=value: libpq takes the whole text for a database name.
+bool isPlainName(const QByteArray &info)
+{
+    return !isUri(info) && !info.contains('=');
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+QByteArray percentDecoded(const QByteArray &text)
+{
+    return QByteArray::fromPercentEncoding(text);
+}
+
+struct Span
+{
+    qsizetype start;
+    qsizetype length;
+};
+
+// Where libpq's grammar puts the values of secret options, in the text as
+// written (before unquoting or %XX decoding). False when the text does not
+// follow the grammar far enough to tell.
+bool secretSpans(const QByteArray &s, std::vector<Span> &spans)
+{
+    const qsizetype n = s.size();
+    if (isUri(s)) {
+        qsizetype p = s.startsWith("postgresql://") ? 13 : 11;
+        // Credentials end at the first "@" before any "/"; the password is all
+        // after the user's ":" up to it, "?" and ":" included.
+        qsizetype q = p;
+        while (q < n && s[q] != '@' && s[q] != '/')
+            ++q;
+        if (q < n && s[q] == '@') {
+            const qsizetype colon = s.indexOf(':', p);
+            if (colon >= 0 && colon < q)
+                spans.push_back({colon + 1, q - colon - 1});
+            p = q + 1;
+        }
+        const qsizetype query = s.indexOf('?', p);
+        if (query < 0)
+            return true;
+        for (qsizetype start = query + 1; start <= n;) {
+            qsizetype end = s.indexOf('&', start);
+            if (end < 0)
+                end = n;
+            const qsizetype eq = s.indexOf('=', start);
+            if (eq < 0 || eq > end)
+                return end == n && start == n; // "?" alone, or "...&" at the end
+            if (secretKeywords().contains(percentDecoded(s.mid(start, eq - start))))
+                spans.push_back({eq + 1, end - eq - 1});
+            start = end + 1;
+        }
+        return true;
+    }
+    for (qsizetype i = 0; i < n;) {
+        if (isBlank(s[i])) {
+            ++i;
+            continue;
+        }
+        const qsizetype keyStart = i;
+        while (i < n && s[i] != '=' && !isBlank(s[i]))
+            ++i;
+        const QByteArray keyword = s.mid(keyStart, i - keyStart);
+        while (i < n && isBlank(s[i]))
+            ++i;
+        if (i >= n || s[i] != '=')
+            return false;
+        ++i;
+        while (i < n && isBlank(s[i]))
+            ++i;
+        const qsizetype valueStart = i;
+        if (i < n && s[i] == '\'') {
+            for (++i;; ++i) {
+                if (i >= n)
+                    return false;
+                if (s[i] == '\\') {
+                    ++i;
+                    continue;
+                }
+                if (s[i] == '\'') {
+                    ++i;
+                    break;
+                }
+            }
+        } else {
+            while (i < n && !isBlank(s[i]))
+                i += s[i] == '\\' ? 2 : 1;
+            i = std::min(i, n);
+        }
+        if (secretKeywords().contains(keyword))
+            spans.push_back({valueStart, i - valueStart});
+    }
+    return true;
+}
+
+// The text with each non-empty secret value replaced by "***", accepted only
+// when libpq itself reads the result with nothing but "***" as its secrets
+// and every other option as in the original. Nothing when that fails.
+std::optional<QByteArray> masked(const QByteArray &info)
+{
+    if (isPlainName(info))
+        return info;
+    std::vector<Span> spans;
+    if (!secretSpans(info, spans))
+        return std::nullopt;
+    QByteArray result = info;
+    for (auto it = spans.rbegin(); it != spans.rend(); ++it)
+        if (it->length > 0)
+            result.replace(it->start, it->length, "***");
+    const ConninfoOptions shown = parseConninfo(result);
+    if (!shown.parsed)
+        return std::nullopt;
+    const ConninfoOptions original = parseConninfo(info);
+    for (const auto &[keyword, value] : shown.values) {
+        if (secretKeywords().contains(keyword)) {
+            if (!value.isEmpty() && value != "***")
+                return std::nullopt;
+            continue;
+        }
+        if (!original.parsed)
+            continue;
+        const auto same = std::find_if(original.values.begin(), original.values.end(),
+                                       [&](const auto &o) { return o.first == keyword; });
+        if (same == original.values.end() || same->second != value)
+            return std::nullopt;
+    }
+    return result;
 }
 
 bool startsName(QChar c)
@@ -93,8 +282,14 @@ bool ServerError::raceLost() const
 ServerConnection::ServerConnection(const QString &conninfo, int timeoutMs)
     : m_conninfo(conninfo), m_timeoutMs(timeoutMs > 0 ? timeoutMs : 3000)
 {
-    const qint64 deadline = QDeadlineTimer(m_timeoutMs).deadline();
+    const QDeadlineTimer deadline(m_timeoutMs);
     const QByteArray info = conninfo.toUtf8();
+    if (!conninfoReadable(conninfo))
+        fail(unreadableMessage());
+    // What libpq reports (a refused login, say) is never to carry a password.
+    for (const auto &[keyword, value] : parseConninfo(info).values)
+        if (secretKeywords().contains(keyword) && !value.isEmpty())
+            m_secrets << QString::fromUtf8(value);
     const char *keys[] = {"dbname", "fallback_application_name", nullptr};
     const char *values[] = {info.constData(), "velorix", nullptr};
     m_conn = PQconnectStartParams(keys, values, 1);
@@ -138,17 +333,25 @@ void ServerConnection::fail(const QString &message, const QString &sqlState, boo
     throw ServerError(message, sqlState, lost, timedOut);
 }
 
-void ServerConnection::waitFor(short events, qint64 deadline)
+QString ServerConnection::text(const char *message) const
+{
+    QString shown = QString::fromUtf8(message).trimmed();
+    for (const QString &secret : m_secrets)
+        shown.replace(secret, QStringLiteral("***"));
+    return shown;
+}
+
+void ServerConnection::waitFor(short events, const QDeadlineTimer &deadline)
 {
     for (;;) {
-        const qint64 left = QDeadlineTimer(deadline).remainingTime();
+        const qint64 left = deadline.remainingTime();
         if (left <= 0)
             fail(QStringLiteral("The database server did not answer within %1 ms.").arg(m_timeoutMs),
                  QString(), true);
         pollfd fd{PQsocket(m_conn), events, 0};
         if (fd.fd < 0)
             fail(QStringLiteral("The connection to the database server is closed."));
-        const int ready = poll(&fd, 1, int(left));
+        const int ready = poll(&fd, 1, int(std::min<qint64>(left, INT_MAX)));
         if (ready > 0)
             return;
         if (ready < 0 && errno != EINTR)
@@ -160,7 +363,7 @@ ServerRows ServerConnection::exec(const QString &sql, const std::vector<std::pai
 {
     if (!usable())
         fail(QStringLiteral("The connection to the database server is closed."));
-    const qint64 deadline = QDeadlineTimer(m_timeoutMs).deadline();
+    const QDeadlineTimer deadline(m_timeoutMs);
     std::vector<QVariant> ordered;
     const QByteArray statement = numbered(sql, params, ordered);
     std::vector<QByteArray> texts;
@@ -276,14 +479,31 @@ void ServerConnection::dropKept()
 
 QString maskedConninfo(const QString &conninfo)
 {
-    QString masked = conninfo;
-    static const QRegularExpression uriPassword(QStringLiteral("(://[^:/@?]*:)[^@/?]*@"));
-    static const QRegularExpression keyPassword(
-        QStringLiteral("(password\\s*=\\s*)('(?:[^'\\\\]|\\\\.)*'|[^&\\s]+)"),
-        QRegularExpression::CaseInsensitiveOption);
-    masked.replace(uriPassword, QStringLiteral("\\1***@"));
-    masked.replace(keyPassword, QStringLiteral("\\1***"));
-    return masked;
+    const std::optional<QByteArray> shown = masked(conninfo.toUtf8());
+    return shown ? QString::fromUtf8(*shown) : kUnreadable;
+}
+
+bool conninfoReadable(const QString &conninfo)
+{
+    const QByteArray info = conninfo.toUtf8();
+    return isPlainName(info) || parseConninfo(info).parsed;
+}
+
+bool conninfoHoldsPassword(const QString &conninfo)
+{
+    const QByteArray info = conninfo.toUtf8();
+    if (isPlainName(info))
+        return false;
+    const ConninfoOptions options = parseConninfo(info);
+    if (!options.parsed) {
+        // What libpq cannot read may still hold one where it would be read.
+        std::vector<Span> spans;
+        return !secretSpans(info, spans)
+               || std::any_of(spans.begin(), spans.end(), [](const Span &s) { return s.length > 0; });
+    }
+    return std::any_of(options.values.begin(), options.values.end(), [](const auto &o) {
+        return secretKeywords().contains(o.first) && !o.second.isEmpty();
+    });
 }
 
 } // namespace velorix::db

@@ -12,6 +12,7 @@
 #include <vector>
 
 typedef struct pg_conn PGconn;
+class QDeadlineTimer;
 
 namespace velorix::db {
 
@@ -81,15 +82,30 @@ public:
 
 private:
     [[noreturn]] void fail(const QString &message, const QString &sqlState = QString(), bool timedOut = false);
-    void waitFor(short events, qint64 deadline);
+    void waitFor(short events, const QDeadlineTimer &deadline);
+    /// A message of libpq's, with any password of the connection hidden.
+    QString text(const char *message) const;
 
     QString m_conninfo;
+    QStringList m_secrets;
     int m_timeoutMs;
     PGconn *m_conn = nullptr;
     bool m_kept = false;
 };
 
-/// `conninfo` with any password replaced by "***", for messages and logs.
+/// `conninfo` for messages and logs: the value of every option libpq reads
+/// as a secret (the password, the client key's password), in the keyword
+/// form or the URI form, quoted or %XX-encoded, replaced by "***". A text
+/// libpq cannot read is shown by a fixed placeholder, since which part of it
+/// would be the password cannot be told.
 QString maskedConninfo(const QString &conninfo);
+
+/// True when libpq reads `conninfo` (a connection string, a URI, or a bare
+/// database name). Its own parse errors are never shown: they quote the text.
+bool conninfoReadable(const QString &conninfo);
+
+/// True when libpq would take a password from `conninfo`, or when it cannot
+/// read it and a password may be where libpq's grammar puts one.
+bool conninfoHoldsPassword(const QString &conninfo);
 
 } // namespace velorix::db

@@ -61,6 +61,23 @@ void CreateUserFolder(const QString &baseFolder, const QString &relativeName)
     }
 }
 
+FolderHandle OpenUserFolder(const QString &baseFolder, const QString &relativeName)
+{
+    FolderHandle folder = FolderHandle::open(baseFolder);
+    if (relativeName.isEmpty())
+        return folder;
+    if (FolderNameEscapesRoot(relativeName))
+        return FolderHandle();
+    QString levels = relativeName;
+    levels.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    for (const QString &level : levels.split(QLatin1Char('/'))) {
+        if (!folder.isOpen())
+            break;
+        folder = folder.child(level);
+    }
+    return folder;
+}
+
 void DeleteFolderTree(const QString &folder, const QString &root)
 {
     if (!path::isStrictlyBelow(folder, root))

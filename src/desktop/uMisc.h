@@ -9,6 +9,8 @@
 
 namespace velorix {
 
+class FolderHandle;
+
 /// The error DeleteFolderTree raises. path() is the folder or entry at fault.
 class FolderError : public std::runtime_error
 {
@@ -45,6 +47,15 @@ bool PupilNameEscapesRoot(const QString &surname, const QString &firstName,
 /// refused) are ignored: nothing is reported. A name for which
 /// FolderNameEscapesRoot() holds creates nothing.
 void CreateUserFolder(const QString &baseFolder, const QString &relativeName);
+
+/// Opens the personal folder `relativeName` below `baseFolder` ("\" and "/"
+/// both separate levels; an empty name is `baseFolder` itself) level by
+/// level, never through a link, as CreateUserFolder() makes it: a level that
+/// is a link, even to another folder below `baseFolder`, is no pupil's
+/// folder. `baseFolder` itself may be reached through a link. A closed handle
+/// when a level is missing, a link or no folder, or when the name would leave
+/// the root (FolderNameEscapesRoot()).
+FolderHandle OpenUserFolder(const QString &baseFolder, const QString &relativeName);
 
 /// Deletes `folder` with every file and folder below it, whatever their
 /// permissions or hidden state; a symbolic link inside is removed as a link,

@@ -2,6 +2,7 @@
 
 #include "uDecryptor.h"
 
+#include <FolderHandle.h>
 #include <Path.h>
 #include <uMisc.h>
 
@@ -51,14 +52,21 @@ bool SaveMediaToPersonalFolder(const QString &appDir, const QString &sourceDir,
     const QString folder = nobody ? root : path::join(root, personalFolder);
     if (!nobody && !QFileInfo(folder).isDir())
         CreateUserFolder(root + QLatin1Char('/'), personalFolder);
+    // A pupil's folder, and each level above it, is a real folder: a link
+    // there, even to another pupil's folder, takes no copy.
+    const FolderHandle opened = OpenUserFolder(root, personalFolder);
+    if (!opened.isOpen()) {
+        qCWarning(lcMediaCopies).noquote() << "companion not copied:" << folder << "is no personal folder";
+        return false;
+    }
 
     TDecryptor decoder;
     decoder.setSourceRoot(path::localPath(sourceDir));
-    // Confined to the tree of personal folders, each level checked where it
-    // really leads.
-    decoder.setTargetRoot(root);
+    // Into the folder as it was opened: a link swapped in for a level
+    // afterwards cannot take the copy elsewhere.
+    decoder.setTargetRoot(opened.handlePath());
     return decodeCompanion(decoder, CompanionFile(sourceDir, sourceFileName, ext),
-                           folder + QLatin1Char('/') + copyName, ext);
+                           opened.handlePath() + QLatin1Char('/') + copyName, ext);
 }
 
 bool SaveMediaAs(const QString &sourceDir, const QString &sourceFileName, const QString &targetPath,

@@ -392,6 +392,11 @@ bool TDecryptor::decodeToFile(const QString &sourceFile, const QString &targetFi
     return file.commit() || fail(file.errorString());
 }
 
+bool TDecryptor::IsJpg(QIODevice &device)
+{
+    return deviceIsJpg(device, QByteArray());
+}
+
 void TDecryptor::Decipher(char *data, qsizetype size, const QByteArray &key)
 {
     if (size <= 0)

@@ -7,6 +7,7 @@
 
 class QBuffer;
 class QFile;
+class QIODevice;
 
 namespace velorix {
 class Settings;
@@ -122,6 +123,9 @@ public:
     /// first byte of `content`; the picture data is not decoded. Empty
     /// content passes: there is nothing to parse.
     static bool IsJpg(const QByteArray &content);
+    /// IsJpg() on what `device` holds from its start, read a block at a time;
+    /// the device is left wherever the parse stopped.
+    static bool IsJpg(QIODevice &device);
     /// Videos cannot be checked from memory: always false.
     static bool IsAvi(const QByteArray &content);
     /// The test of `typeName`: IsSwf for "swf", IsJpg for "jpg", false for

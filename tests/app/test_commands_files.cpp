@@ -572,6 +572,27 @@ TEST_F(FileCommandsTest, APersonalFolderThatIsALinkOutsideIsNeitherListedNorWrit
     EXPECT_EQ(treeOf(elsewhere.path()), QStringList({"Видео_Чужое.avi"}));
 }
 
+// A pupil's folder that is a link to another pupil's folder, inside the
+// tree: no write lands there, and nothing of it is listed.
+TEST_F(FileCommandsTest, APersonalFolderThatIsALinkInsideIsNeitherListedNorWritten)
+{
+    registerPupil();
+    const QString other = folders() + "8а/Сидоров Олег";
+    ASSERT_TRUE(QDir().mkpath(other));
+    ASSERT_TRUE(writeBytes(other + "/Видео_Чужое.avi", "not the pupil's"));
+    ASSERT_TRUE(QDir(pupilFolder()).removeRecursively());
+    ASSERT_TRUE(QFile::link(other, folders() + "8а/Петров Иван"));
+
+    EXPECT_EQ(send("getUsersFiles"), one("UsersFiles="));
+    send("save_test_to_html", "report.html|y");
+    EXPECT_EQ(messages(), Messages({{Kind::Plain, kReportNotSaved}}));
+    send("save_file", "x;a.dfg;animation;Опыт");
+    EXPECT_EQ(messages(), Messages({{Kind::Warning, kNotAllCopied}}));
+    send("print_test_result", "y");
+    EXPECT_TRUE(printer.files.isEmpty());
+    EXPECT_EQ(treeOf(other), QStringList({"Видео_Чужое.avi"}));
+}
+
 TEST_F(FileCommandsTest, ReportsCopiesAndFoldersAreNoneOfOthersBusiness)
 {
     const mode_t saved = ::umask(0);

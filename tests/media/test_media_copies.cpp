@@ -130,6 +130,26 @@ TEST_F(SavingCopies, WithNobodyLoggedInGoToTheRootOfThePersonalFolders)
     EXPECT_FALSE(QFileInfo::exists(app + "folders"));
 }
 
+// A pupil's folder, or a class folder above it, that is a link takes no
+// copy, wherever it leads: into another pupil's folder or out of the tree.
+TEST_F(SavingCopies, RefuseAPupilsFolderThatIsALink)
+{
+    QTemporaryDir outside;
+    const QString folders = app + "folders/";
+    const QString other = folders + QString::fromUtf8("8а/Петров Пётр");
+    ASSERT_TRUE(QDir().mkpath(other));
+    ASSERT_TRUE(QFile::link(other, folders + QString::fromUtf8("8а/Иванов Иван")));
+    ASSERT_TRUE(QFile::link(folders + QString::fromUtf8("8а"), folders + QString::fromUtf8("8б")));
+    ASSERT_TRUE(QFile::link(outside.path(), folders + QString::fromUtf8("8а/Сидоров Олег")));
+    for (const char *pupil : {"8а\\Иванов Иван", "8б\\Петров Пётр", "8а/Сидоров Олег"})
+        EXPECT_FALSE(saveToFolder(QStringLiteral("copy"), QString::fromUtf8(pupil))) << pupil;
+    EXPECT_TRUE(QDir(other).isEmpty());
+    EXPECT_TRUE(QDir(outside.path()).isEmpty());
+    // The real folder behind them takes it.
+    EXPECT_TRUE(saveToFolder(QStringLiteral("copy"), QString::fromUtf8("8а\\Петров Пётр")));
+    EXPECT_EQ(read(other + "/copy.doc"), "the document");
+}
+
 TEST_F(SavingCopies, LeaveAReadOnlyCopyAsItWas)
 {
     const QString folder = app + QString::fromUtf8("folders/8а");

@@ -195,6 +195,20 @@ expect_course "course from the configuration file" "$work/school.log" "$work/sch
 launch "$work/env.log" VELORIX_COURSE="$work/other school"
 expect_course "course from the environment" "$work/env.log" "$work/other school"
 
+# A relative course folder named like an option of cd ("-P") or like its
+# previous folder ("-"): the host runs in that folder, not in $HOME or $OLDPWD.
+mkdir -p "$work/cwd"
+for name in -P -; do
+  cp -r "$installed" "$work/cwd/$name"
+done
+[ ${#as_user[@]} -eq 0 ] || chown -R 65534:65534 "$work/cwd"
+for name in -P -; do
+  cd "$work/cwd" || fail "cannot enter $work/cwd"
+  launch "$work/dash.log" VELORIX_COURSE="$name" OLDPWD="$work/school"
+  cd - >/dev/null || exit 1
+  expect_course "relative course folder '$name'" "$work/dash.log" "$work/cwd/$name"
+done
+
 # A course folder that is not there: the launcher says so, no host starts.
 launch "$work/missing.log" VELORIX_COURSE="$work/missing"
 for _ in $(seq 1 100); do

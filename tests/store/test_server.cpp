@@ -4,14 +4,19 @@
 #include <uChecker.h>
 #include <uTables.h>
 
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <csignal>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -266,6 +271,235 @@ TEST(ServerOutage, KilledServerAnswersFailureFormsThenWorksWithNothingHalfWritte
     EXPECT_LE(stored, succeeded() + 2);
     // The last committed attempt wrote all of its row: its score and text agree.
     EXPECT_EQ(row[3].toInt(), row[7].toInt() % 101);
+    db::ServerConnection::dropKept();
+    script({"stop", dir});
+}
+
+namespace {
+
+constexpr int kBoundMs = 1000;
+// Generous: the bound is what a command waits for the server; the rest is
+// the command's own work on a loaded test machine.
+constexpr qint64 kWithinMs = 5 * kBoundMs;
+
+// A TCP listener on the loopback: the kernel takes each connection, and
+// nothing ever answers on it.
+class SilentListener
+{
+public:
+    SilentListener()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
+            || ::listen(m_fd, 64) != 0 || ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            ADD_FAILURE() << "no listener: " << std::strerror(errno);
+        m_port = ntohs(address.sin_port);
+    }
+    ~SilentListener() { ::close(m_fd); }
+    QString conninfo() const
+    {
+        return QStringLiteral("host=127.0.0.1 port=%1 dbname=lab user=lab").arg(m_port);
+    }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
+// One line per command the host runs against the server: its name, its reply
+// and how long it took.
+QString timedCommands(const StoreConfig &config)
+{
+    QString lines;
+    const auto timed = [&](const char *name, const std::function<QString()> &command) {
+        QElapsedTimer clock;
+        clock.start();
+        const QString reply = command();
+        lines += QStringLiteral("%1|%2|%3\n").arg(QString::fromLatin1(name), reply).arg(clock.elapsed());
+    };
+    timed("validateUser", [&] { return run(config, [](TDBTransaction &t, QString &r) { t.ValidateUser("1", r); }); });
+    timed("addTestResult", [&] {
+        return run(config, [](TDBTransaction &t, QString &r) { t.AddTestResult("1;1;1;70;1;x", r); });
+    });
+    timed("getUsersData", [&] { return run(config, [](TDBTransaction &t, QString &r) { t.GetUsersData(r); }); });
+    timed("start-up check", [&] {
+        QString reason;
+        return TChecker().CheckDatabase(config, kTables, &reason) ? QStringLiteral("passed") : reason;
+    });
+    return lines;
+}
+
+struct ChildRun
+{
+    bool finished = false;
+    QStringList lines;
+};
+
+// Runs `work` in a child process, so that a command that never returns is
+// seen as such and ended; `ready` is called once the child wrote "ready".
+ChildRun inChild(const std::function<QString(int readyFd, int goFd)> &work, const std::function<void()> &ready,
+                 int limitSeconds)
+{
+    int out[2], go[2];
+    if (pipe(out) != 0 || pipe(go) != 0)
+        return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(out[0]);
+        close(go[1]);
+        const QByteArray result = work(out[1], go[0]).toUtf8();
+        const bool written = write(out[1], result.constData(), size_t(result.size())) == result.size();
+        _exit(written ? 0 : 3);
+    }
+    close(out[1]);
+    close(go[0]);
+    ChildRun result;
+    QByteArray received;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
+    bool readySeen = false;
+    while (std::chrono::steady_clock::now() < end) {
+        pollfd p{out[0], POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0)
+            continue;
+        char buffer[4096];
+        const ssize_t got = read(out[0], buffer, sizeof buffer);
+        if (got <= 0) {
+            result.finished = true;
+            break;
+        }
+        received.append(buffer, got);
+        if (!readySeen && received.startsWith("ready\n")) {
+            readySeen = true;
+            received.remove(0, 6);
+            ready();
+            if (write(go[1], "g", 1) != 1)
+                break;
+        }
+    }
+    if (!result.finished)
+        kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.finished = result.finished && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    close(out[0]);
+    close(go[1]);
+    result.lines = QString::fromUtf8(received).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return result;
+}
+
+void expectEachFailedWithinTheBound(const QString &what, const ChildRun &run)
+{
+    ASSERT_TRUE(run.finished) << what.toStdString() << ": a command still waits";
+    ASSERT_EQ(run.lines.size(), 4) << what.toStdString() << ": " << run.lines.join(" / ").toStdString();
+    for (const QString &line : run.lines) {
+        const QStringList f = line.split(QLatin1Char('|'));
+        ASSERT_EQ(f.size(), 3) << line.toStdString();
+        if (f[0] == QLatin1String("start-up check"))
+            EXPECT_TRUE(f[1].contains(QStringLiteral("did not answer within %1 ms").arg(kBoundMs)))
+                << what.toStdString() << ": " << line.toStdString();
+        else
+            EXPECT_EQ(f[1], "false") << what.toStdString() << ": " << line.toStdString();
+        EXPECT_LT(f[2].toLongLong(), kWithinMs) << what.toStdString() << ": " << line.toStdString();
+    }
+}
+
+struct ToolRun
+{
+    bool finished = false;
+    int exitCode = -1;
+    QString err;
+    qint64 ms = 0;
+};
+
+ToolRun velorixDbCheck(const QTemporaryDir &dir, const QString &conninfo)
+{
+    const QString path = dir.filePath(QStringLiteral("velorix.ini"));
+    QFile settings(path);
+    if (!settings.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return {};
+    settings.write("[GeneralSettings]\nDatabaseServer=" + conninfo.toUtf8()
+                   + "\nDatabaseServerTimeoutMs=" + QByteArray::number(kBoundMs) + "\n");
+    settings.close();
+    QProcess process;
+    QElapsedTimer clock;
+    clock.start();
+    process.start(QStringLiteral(VELORIX_DB_TOOL), {QStringLiteral("check"), QStringLiteral("--settings"), path});
+    ToolRun result;
+    result.finished = process.waitForFinished(30000);
+    result.ms = clock.elapsed();
+    if (!result.finished) {
+        process.kill();
+        process.waitForFinished();
+        return result;
+    }
+    result.exitCode = process.exitCode();
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+void expectToolFailedWithinTheBound(const QString &what, const ToolRun &run)
+{
+    ASSERT_TRUE(run.finished) << what.toStdString() << ": velorix-db check still waits after 30 s";
+    EXPECT_EQ(run.exitCode, 1) << what.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("did not answer within %1 ms").arg(kBoundMs)))
+        << what.toStdString() << ": " << run.err.toStdString();
+    EXPECT_LT(run.ms, kWithinMs) << what.toStdString();
+}
+
+} // namespace
+
+// A server that takes the connection and never answers: every command of the
+// host, its start-up check and velorix-db fail within the time bound.
+TEST(ServerTimeBound, ASilentListenerFailsEachCommandWithinTheBound)
+{
+    SilentListener listener;
+    StoreConfig config = StoreConfig::forServer(listener.conninfo());
+    config.serverTimeoutMs = kBoundMs;
+    expectEachFailedWithinTheBound(
+        "silent listener", inChild([&](int, int) { return timedCommands(config); }, [] {}, 30));
+    QTemporaryDir dir;
+    expectToolFailedWithinTheBound("velorix-db, silent listener", velorixDbCheck(dir, listener.conninfo()));
+}
+
+// A real server stopped with SIGSTOP: the host's kept connection and new
+// connections alike.
+TEST(ServerTimeBound, AFrozenServerFailsEachCommandWithinTheBoundThenWorksAgain)
+{
+    const QString dir = QStringLiteral(VELORIX_PG_FROZEN_DIR);
+    script({"start", dir, "54331"});
+    const QString conninfo = QStringLiteral("host=%1/socket port=54331 dbname=velorix_test user=velorix").arg(dir);
+    StoreConfig config = StoreConfig::forServer(conninfo);
+    config.serverTimeoutMs = kBoundMs;
+    ASSERT_NO_THROW(CreateServerTables(config));
+    db::ServerConnection::dropKept();
+    ASSERT_EQ(run(config, [](TDBTransaction &t, QString &r) { t.AddUser(registration("Пётр", "Петров", "б", "p1"), r); }),
+              "1");
+    db::ServerConnection::dropKept();
+
+    const ChildRun frozen = inChild(
+        [&](int readyFd, int goFd) {
+            // A command first, so the next one starts on the connection kept from it.
+            const QString before = run(config, [](TDBTransaction &t, QString &r) { t.GetUsersData(r); });
+            if (!before.contains(QString::fromUtf8("Петров")) || write(readyFd, "ready\n", 6) != 6)
+                return QStringLiteral("the first command failed: ") + before;
+            char go = 0;
+            if (read(goFd, &go, 1) != 1)
+                return QStringLiteral("no go");
+            return timedCommands(config);
+        },
+        [&] { script({"freeze", dir}); }, 30);
+    QTemporaryDir settings;
+    const ToolRun tool = velorixDbCheck(settings, conninfo);
+    script({"thaw", dir});
+
+    expectEachFailedWithinTheBound("frozen server", frozen);
+    expectToolFailedWithinTheBound("velorix-db, frozen server", tool);
+    // Thawed, it serves the next command.
+    EXPECT_TRUE(run(config, [](TDBTransaction &t, QString &r) { t.GetUsersData(r); }).contains(QString::fromUtf8("Петров")));
     db::ServerConnection::dropKept();
     script({"stop", dir});
 }

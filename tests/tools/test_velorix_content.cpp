@@ -19,7 +19,9 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <csignal>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -586,6 +588,110 @@ TEST(ContentPack, RefusesToOverwriteWithoutForce)
     write(out + QStringLiteral("/lesson.swf"), QByteArray("mine"));
     EXPECT_EQ(tool({QStringLiteral("unpack"), stored, out}).exitCode, 1);
     EXPECT_EQ(readFile(out + QStringLiteral("/lesson.swf")), QByteArray("mine"));
+}
+
+// The tool under limits of its own: `addressSpace` bounds all its memory;
+// beyond `fileSize` a write fails with EFBIG, as on a full disk (the signal
+// that would end it instead is ignored).
+Outcome limitedTool(const QStringList &arguments, rlim_t addressSpace, rlim_t fileSize)
+{
+    QProcess process;
+    process.setChildProcessModifier([addressSpace, fileSize] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit memory{addressSpace, addressSpace};
+        const rlimit files{fileSize, fileSize};
+        if (::setrlimit(RLIMIT_AS, &memory) != 0 || ::setrlimit(RLIMIT_FSIZE, &files) != 0)
+            ::_exit(99);
+    });
+    process.start(QStringLiteral(VELORIX_CONTENT_TOOL), arguments);
+    EXPECT_TRUE(process.waitForFinished(300000));
+    Outcome outcome;
+    outcome.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    outcome.out = process.readAllStandardOutput();
+    outcome.err = process.readAllStandardError();
+    return outcome;
+}
+
+// The first and last bytes and the size: a sparse file's copy is the same
+// when these are.
+QByteArray endsOf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "<missing>";
+    QByteArray ends = file.read(16);
+    file.seek(file.size() - 16);
+    return ends + file.read(16) + QByteArray::number(file.size());
+}
+
+// A video larger than the tool's whole address space is packed and unpacked
+// (copied whole, it could not be held); a write that fails halfway is a
+// clear message, exit status 1 and no file, and an earlier copy stays.
+TEST(ContentPack, ALargeVideoGoesABlockAtATimeAndAFailedWriteLeavesNothing)
+{
+    constexpr qint64 size = qint64(768) << 20;
+    QTemporaryDir work;
+    const QString source = work.filePath(QStringLiteral("film.avi"));
+    {
+        QFile file(source);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("RIFF\0\0\0\0AVI LIST");
+        ASSERT_TRUE(file.resize(size));
+        file.seek(size - 16);
+        file.write("the film ends...");
+    }
+    const QString install = work.filePath(QStringLiteral("install"));
+    const QString stored = install + QStringLiteral("/data/video/film.rte");
+    const QString out = work.filePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(out));
+
+    const Outcome packed = limitedTool({QStringLiteral("pack"), source, install, QStringLiteral("--type"),
+                                        QStringLiteral("video")},
+                                       rlim_t(size), RLIM_INFINITY);
+    ASSERT_EQ(packed.exitCode, 0) << packed.err.constData();
+    EXPECT_EQ(endsOf(stored), endsOf(source));
+    const Outcome unpacked = limitedTool({QStringLiteral("unpack"), stored, out}, rlim_t(size), RLIM_INFINITY);
+    ASSERT_EQ(unpacked.exitCode, 0) << unpacked.err.constData();
+    EXPECT_EQ(endsOf(out + QStringLiteral("/film.avi")), endsOf(source));
+    ASSERT_TRUE(QFile::remove(out + QStringLiteral("/film.avi")));
+
+    const Outcome packFull = limitedTool({QStringLiteral("pack"), source, install, QStringLiteral("--type"),
+                                          QStringLiteral("video"), QStringLiteral("--force")},
+                                         RLIM_INFINITY, rlim_t(size / 2));
+    EXPECT_EQ(packFull.exitCode, 1);
+    EXPECT_TRUE(packFull.err.contains("velorix-content: " + QFile::encodeName(stored) + ": Cannot write"))
+        << packFull.err.constData();
+    EXPECT_EQ(QDir(install + QStringLiteral("/data/video")).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("film.rte")});
+    EXPECT_EQ(endsOf(stored), endsOf(source)) << "the earlier copy stays";
+
+    const Outcome unpackFull = limitedTool({QStringLiteral("unpack"), stored, out}, RLIM_INFINITY, rlim_t(size / 2));
+    EXPECT_EQ(unpackFull.exitCode, 1);
+    EXPECT_TRUE(unpackFull.err.contains("velorix-content: " + QFile::encodeName(stored) + ": Cannot write film.avi"))
+        << unpackFull.err.constData();
+    EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// Scrambled a block at a time, the stored picture is the whole one scrambled.
+TEST(ContentPack, AScrambledPictureLongerThanABlockIsScrambledWhole)
+{
+    QTemporaryDir work;
+    const QString source = work.filePath(QStringLiteral("map.jpg"));
+    // Bytes after the picture's end are kept as they are.
+    QByteArray picture = jpegPicture(64, 64, 3);
+    for (int i = 0; picture.size() < 700 * 1024; ++i)
+        picture.append(char(i * 7));
+    write(source, picture);
+    const QString install = work.filePath(QStringLiteral("install"));
+    const Outcome packed = tool({QStringLiteral("pack"), source, install, QStringLiteral("--type"),
+                                 QStringLiteral("geomap"), QStringLiteral("--scramble")});
+    ASSERT_EQ(packed.exitCode, 0) << packed.err.constData();
+    const QString stored = install + QStringLiteral("/data/geomap/map.vcx");
+    EXPECT_EQ(readFile(stored), scrambled(picture));
+    const QString out = work.filePath(QStringLiteral("out"));
+    QDir().mkpath(out);
+    ASSERT_EQ(tool({QStringLiteral("unpack"), stored, out}).exitCode, 0);
+    EXPECT_EQ(readFile(out + QStringLiteral("/map.jpg")), picture);
 }
 
 TEST(ContentPack, RefusesWhatTheHostCouldNotOpen)

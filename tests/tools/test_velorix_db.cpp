@@ -165,3 +165,39 @@ TEST(VelorixDbTool, CsvCellsNeverReadAsFormulas)
                       + QString::fromUtf8(cases[i].cell));
     }
 }
+
+// No password of a lab server is ever printed: not on the refusal of one on
+// the command line, not from a connection string libpq cannot read.
+TEST(VelorixDbTool, NeverPrintsAServerPassword)
+{
+    const struct
+    {
+        const char *server;
+        const char *secret;
+    } onCommandLine[] = {
+        {"postgresql://u:p?ss@127.0.0.1:1/lab", "p?ss"},
+        {"postgresql://u:lab%secret@127.0.0.1:1/lab", "secret"},
+        {"host=127.0.0.1 port=1 password=ab&cd", "ab&cd"},
+        {"postgresql://u@127.0.0.1:1/lab?password=hidden1", "hidden1"},
+    };
+    for (const auto &c : onCommandLine) {
+        const Outcome o = tool({"check", "--server", QString::fromUtf8(c.server)});
+        EXPECT_EQ(o.exitCode, 2) << c.server;
+        EXPECT_TRUE(o.err.contains(".pgpass")) << c.server << ": " << o.err.toStdString();
+        EXPECT_FALSE((o.out + o.err).contains(QString::fromUtf8(c.secret))) << c.server;
+    }
+
+    // From a settings file, where a password may stand: the refusal names no
+    // part of it.
+    QTemporaryDir dir;
+    const QString settings = dir.filePath("velorix.ini");
+    QFile file(settings);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[GeneralSettings]\nDatabaseServer=postgresql://u:lab%secret@127.0.0.1:1/lab\n"
+               "DatabaseServerTimeoutMs=1000\n");
+    file.close();
+    const Outcome o = tool({"check", "--settings", settings});
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_TRUE(o.err.contains("cannot be read")) << o.err.toStdString();
+    EXPECT_FALSE((o.out + o.err).contains("secret")) << o.err.toStdString();
+}
