@@ -394,7 +394,7 @@ bool TDecryptor::decodeToFile(const QString &sourceFile, const QString &targetFi
 
 bool TDecryptor::IsJpg(QIODevice &device)
 {
-    return deviceIsJpg(device, QByteArray());
+    return deviceIsJpg(device);
 }
 
 void TDecryptor::Decipher(char *data, qsizetype size, const QByteArray &key)
