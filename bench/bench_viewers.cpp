@@ -6,7 +6,10 @@
 //    read by another X client) in the viewer's rectangle; also when frame
 //    1's actions ran (its fscommand reached the host);
 //  - the memory (PSS) of the whole process tree with the shell's player
-//    alone, with 1 to 5 viewers open, and after closing them all.
+//    alone, with 1 to 5 viewers open, and after closing them all;
+//  - the time from Open to the picture, video and 3D windows' content on
+//    the screen, with the demo course's media (the first of the process
+//    apart, as it carries the back-end's start).
 // Needs a display: run it under scripts/with-xvfb.sh. Figures only, goals
 // printed beside them; VELORIX_BENCH_OPENS sets the number of timed opens,
 // VELORIX_BENCH_RENDERING the engine's drawing ("gpu", "software"; else as
@@ -25,6 +28,7 @@
 #include <SwfWriter.h>
 #include <ViewerFactories.h>
 #include <uPlayerForm.h>
+#include <uMeshView.h>
 #include <uPlayerSet.h>
 
 #include <QApplication>
@@ -186,6 +190,15 @@ struct Bench
         if (!movie.open(QIODevice::WriteOnly) || movie.write(bytes) != bytes.size())
             return false;
         movie.close();
+        for (const char *type : {"picture", "video", "interact"}) {
+            const QString folder = app + "data/" + QLatin1String(type);
+            if (!QDir().mkpath(folder))
+                return false;
+            const QDir demo(QStringLiteral(VELORIX_DEMO_DATA "/") + QLatin1String(type));
+            for (const QString &name : demo.entryList(QDir::Files))
+                if (!QFile::copy(demo.filePath(name), folder + QLatin1Char('/') + name))
+                    return false;
+        }
         ViewerServices services;
         services.appDir = app;
         services.messenger = &messages;
@@ -242,6 +255,29 @@ struct Bench
         return times;
     }
 
+    // Opens a demo medium and returns the time until its window's client
+    // area shows something other than one flat colour on the screen; -1 on
+    // failure. The screen beneath (the shell's red stage, the bare desktop)
+    // is flat, so the first picture drawn tells.
+    qint64 openToScreen(const QString &type, const QString &file, const QString &object)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        const int code = players->Open(file, type, object, QString());
+        TPlayerForm *form = code == 0 ? viewer(object) : nullptr;
+        if (!form) {
+            std::fprintf(stderr, "%s: Open answered %d, no viewer\n", qPrintable(file), code);
+            return -1;
+        }
+        const auto client = [&] {
+            const QWidget *area = form->centralWidget();
+            return QRect(area->mapToGlobal(QPoint(0, 0)), area->size());
+        };
+        if (!waitUntil([&] { return TestDisplay::greySpread(display.screenImage(client())) > 5; }, kTimeoutMs, 5))
+            return -1;
+        return clock.elapsed();
+    }
+
     // As the shell frees its viewers.
     void closeAll() { qDeleteAll(TPlayerForm::viewersOf(&owner)); }
 };
@@ -250,9 +286,10 @@ struct Bench
 
 int main(int argc, char *argv[])
 {
-    // As the host starts the engine.
+    // As the host starts the engine and the 3D window's GL.
     TFlashPlayerControl::shareEngineProcess();
     TFlashPlayerControl::registerUrlScheme();
+    TMeshView::setDefaultSurfaceFormat();
     QApplication app(argc, argv);
     const auto rendering = TFlashPlayerControl::chooseRendering(
         TFlashPlayerControl::engineRendering(qEnvironmentVariable("VELORIX_BENCH_RENDERING")));
@@ -341,6 +378,37 @@ int main(int argc, char *argv[])
     printFigures("all closed", closed);
     std::printf("all closed against the shell player alone: %+.0f MB (goal within 50 MB); "
                 "against before any viewer: %+.0f MB\n", closed.pssMb - alone.pssMb, closed.pssMb - first.pssMb);
+
+    // The other viewers, each opened three times; the first open of a kind
+    // pays for its back-end (GStreamer, a GL context) once per process.
+    const struct
+    {
+        const char *type;
+        const char *file;
+        const char *object;
+    } media[] = {
+        {"picture", "stand.jpg", "Штатив"},
+        {"video", "nastroyka.rte", "Настройка"},
+        {"video", "ton.avi", "Тон"},
+        {"interact", "molecule.gms", "Молекула"},
+    };
+    for (const auto &medium : media) {
+        std::vector<qint64> times;
+        for (int i = 0; i < 3; ++i) {
+            const qint64 ms = bench.openToScreen(QLatin1String(medium.type), QString::fromUtf8(medium.file),
+                                                 QString::fromUtf8(medium.object));
+            if (ms < 0)
+                ++failures;
+            else
+                times.push_back(ms);
+            bench.closeAll();
+            wait(kPauseMs);
+        }
+        std::printf("%s %s: open to screen %lld ms the first time, median of %zu %.0f ms (goal <= 300 ms)\n",
+                    medium.type, medium.file, times.empty() ? -1LL : (long long)times.front(), times.size(),
+                    median(times));
+        std::fflush(stdout);
+    }
     if (failures)
         std::fprintf(stderr, "%d viewers did not show their first frame\n", failures);
     return failures ? 1 : 0;
