@@ -86,8 +86,8 @@ private:
     int m_used = 0;
 };
 
-// DefineShape 1: a red rectangle filling a 640 × 480 stage.
-QByteArray redRectangle()
+// DefineShape 1: a rectangle of `colour` filling a 640 × 480 stage.
+QByteArray stageRectangle(QRgb colour)
 {
     constexpr int W = 640 * 20;
     constexpr int H = 480 * 20;
@@ -95,7 +95,7 @@ QByteArray redRectangle()
     QByteArray tag;
     tag.append(char(1)).append(char(0));
     tag.append(SwfWriter::encodeRect(QRect(0, 0, W, H)));
-    tag.append(char(1)).append(char(0x00)).append(char(0xE0)).append(char(0x10)).append(char(0x10));
+    tag.append(char(1)).append(char(0x00)).append(char(qRed(colour))).append(char(qGreen(colour))).append(char(qBlue(colour)));
     tag.append(char(0));       // no line styles
     tag.append(char(0x10));    // one bit for fill styles, none for line styles
     BitWriter records;
@@ -120,10 +120,12 @@ QByteArray redRectangle()
     return tag;
 }
 
-// The red rectangle on a 640 × 480 stage; frame 1 says it has run by
-// fscommand("first"). A viewer's movie then stops; the shell's keeps playing
-// its second frame, quietly, as a course shell waits for the pupil.
-QByteArray redMovie(bool loop)
+// The viewers' red rectangle, or the shell's blue one, on a 640 × 480 stage;
+// frame 1 says it has run by fscommand("first"). A viewer's movie then
+// stops; the shell's keeps playing its second frame, quietly, as a course
+// shell waits for the pupil. The colours differ so that the shell showing
+// beneath a viewer not yet drawn never passes for the viewer's picture.
+QByteArray stageMovie(bool loop)
 {
     Avm1Builder actions;
     actions.getUrl(QStringLiteral("FSCommand:first"), QString());
@@ -131,7 +133,7 @@ QByteArray redMovie(bool loop)
         actions.op(Avm1Op::Stop);
     SwfWriter writer = HostMovies::movieWriter();
     writer.setFrameSize(640, 480);
-    writer.addTag(2, redRectangle());
+    writer.addTag(2, stageRectangle(loop ? qRgb(0x10, 0x10, 0xE0) : qRgb(0xE0, 0x10, 0x10)));
     // PlaceObject2: character 1 at depth 1.
     writer.addTag(26, QByteArray("\x02\x01\x00\x01\x00", 5));
     writer.addDoAction(actions.code());
@@ -186,7 +188,7 @@ struct Bench
         if (!QDir().mkpath(app + "data/table") || !QDir().mkpath(app + "folders"))
             return false;
         QFile movie(app + "data/table/red.dfg");
-        const QByteArray bytes = redMovie(false);
+        const QByteArray bytes = stageMovie(false);
         if (!movie.open(QIODevice::WriteOnly) || movie.write(bytes) != bytes.size())
             return false;
         movie.close();
@@ -315,7 +317,7 @@ int main(int argc, char *argv[])
     const QString shellMovie = shellDir.filePath(QStringLiteral("shell.swf"));
     {
         QFile file(shellMovie);
-        const QByteArray bytes = redMovie(true);
+        const QByteArray bytes = stageMovie(true);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
             return 2;
     }
@@ -353,7 +355,7 @@ int main(int argc, char *argv[])
         bench.closeAll();
         wait(kPauseMs);
     }
-    std::printf("Open to first frame on screen, median of %zu: %.0f ms (goal <= 500 ms); "
+    std::printf("Open to first frame on screen, median of %zu: %.0f ms (goal <= 150 ms); "
                 "first frame ran: %.0f ms\n", shown.size(), median(shown), median(run));
 
     wait(kSettleMs);
@@ -367,7 +369,7 @@ int main(int argc, char *argv[])
             ++failures;
         wait(kSettleMs);
         const TreeFigures now = treeFigures();
-        std::printf("%d viewers: PSS %.0f MB (+%.0f MB per viewer, goal <= 150; host process %.0f MB), "
+        std::printf("%d viewers: PSS %.0f MB (+%.0f MB per viewer, goal <= 50; host process %.0f MB), "
                     "%d processes, %d renderers\n", i, now.pssMb, (now.pssMb - alone.pssMb) / i, now.hostMb,
                     now.processCount, now.renderers);
         std::fflush(stdout);
