@@ -9,6 +9,8 @@
 #include <uDBInterface.h>
 #include <StoreReport.h>
 
+#include "ToolRun.h"
+
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -20,21 +22,9 @@ using namespace velorix::test;
 
 namespace {
 
-struct Outcome
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
 Outcome tool(const QStringList &arguments)
 {
-    QProcess process;
-    process.start(QStringLiteral(VELORIX_DB_TOOL), arguments);
-    if (!process.waitForFinished(60000))
-        return {};
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    return runTool(QStringLiteral(VELORIX_DB_TOOL), arguments);
 }
 
 // The store given to the tool: the file, or the server.

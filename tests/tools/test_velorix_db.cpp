@@ -1,4 +1,5 @@
 #include "../store/StoreTestSupport.h"
+#include "ToolRun.h"
 
 #include <Settings.h>
 
@@ -17,25 +18,12 @@ using namespace velorix::test;
 
 namespace {
 
-struct Outcome
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
 Outcome tool(const QStringList &arguments, const QString &password = QString())
 {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment extra;
     if (!password.isEmpty())
-        env.insert(QStringLiteral("VELORIX_DB_PASSWORD"), password);
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(VELORIX_DB_TOOL), arguments);
-    if (!process.waitForFinished(30000))
-        return {};
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+        extra.insert(QStringLiteral("VELORIX_DB_PASSWORD"), password);
+    return runTool(QStringLiteral(VELORIX_DB_TOOL), arguments, extra, 30000);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include <ServerConnection.h>
 
+#include "ToolRun.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -13,21 +15,9 @@ using namespace velorix::test;
 
 namespace {
 
-struct Outcome
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
 Outcome tool(const QStringList &arguments)
 {
-    QProcess process;
-    process.start(QStringLiteral(VELORIX_DB_TOOL), arguments);
-    if (!process.waitForFinished(60000))
-        return {};
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    return runTool(QStringLiteral(VELORIX_DB_TOOL), arguments);
 }
 
 QString reply(const StoreConfig &config, const std::function<void(TDBTransaction &, QString &)> &operation)
