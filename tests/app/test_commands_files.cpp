@@ -554,43 +554,31 @@ TEST_F(FileCommandsTest, HostileNamesLeadNowhereOutside)
     EXPECT_TRUE(saved.first().endsWith("x.html"));
 }
 
-TEST_F(FileCommandsTest, APersonalFolderThatIsALinkOutsideIsNeitherListedNorWritten)
+// A pupil's folder that is a link, out of the tree or to another pupil's
+// folder inside it: no write lands there, and nothing of it is listed.
+TEST_F(FileCommandsTest, APersonalFolderThatIsALinkIsNeitherListedNorWritten)
 {
     registerPupil();
     QTemporaryDir elsewhere;
-    ASSERT_TRUE(writeBytes(elsewhere.filePath("Видео_Чужое.avi"), "not the pupil's"));
-    ASSERT_TRUE(QDir(pupilFolder()).removeRecursively());
-    ASSERT_TRUE(QFile::link(elsewhere.path(), folders() + "8а/Петров Иван"));
+    const QString inside = folders() + "8а/Сидоров Олег";
+    const QString link = folders() + "8а/Петров Иван";
+    ASSERT_TRUE(QDir(link).removeRecursively());
+    for (const QString &target : {elsewhere.path(), inside}) {
+        SCOPED_TRACE(target.toStdString());
+        ASSERT_TRUE(QDir().mkpath(target));
+        ASSERT_TRUE(writeBytes(target + "/Видео_Чужое.avi", "not the pupil's"));
+        QFile::remove(link); // the link of the case before
+        ASSERT_TRUE(QFile::link(target, link));
 
-    EXPECT_EQ(send("getUsersFiles"), one("UsersFiles="));
-    send("save_test_to_html", "report.html|y");
-    EXPECT_EQ(messages(), Messages({{Kind::Plain, kReportNotSaved}}));
-    send("save_file", "x;a.dfg;animation;Опыт");
-    EXPECT_EQ(messages(), Messages({{Kind::Warning, kNotAllCopied}}));
-    send("print_test_result", "y");
-    EXPECT_TRUE(printer.files.isEmpty());
-    EXPECT_EQ(treeOf(elsewhere.path()), QStringList({"Видео_Чужое.avi"}));
-}
-
-// A pupil's folder that is a link to another pupil's folder, inside the
-// tree: no write lands there, and nothing of it is listed.
-TEST_F(FileCommandsTest, APersonalFolderThatIsALinkInsideIsNeitherListedNorWritten)
-{
-    registerPupil();
-    const QString other = folders() + "8а/Сидоров Олег";
-    ASSERT_TRUE(QDir().mkpath(other));
-    ASSERT_TRUE(writeBytes(other + "/Видео_Чужое.avi", "not the pupil's"));
-    ASSERT_TRUE(QDir(pupilFolder()).removeRecursively());
-    ASSERT_TRUE(QFile::link(other, folders() + "8а/Петров Иван"));
-
-    EXPECT_EQ(send("getUsersFiles"), one("UsersFiles="));
-    send("save_test_to_html", "report.html|y");
-    EXPECT_EQ(messages(), Messages({{Kind::Plain, kReportNotSaved}}));
-    send("save_file", "x;a.dfg;animation;Опыт");
-    EXPECT_EQ(messages(), Messages({{Kind::Warning, kNotAllCopied}}));
-    send("print_test_result", "y");
-    EXPECT_TRUE(printer.files.isEmpty());
-    EXPECT_EQ(treeOf(other), QStringList({"Видео_Чужое.avi"}));
+        EXPECT_EQ(send("getUsersFiles"), one("UsersFiles="));
+        send("save_test_to_html", "report.html|y");
+        EXPECT_EQ(messages(), Messages({{Kind::Plain, kReportNotSaved}}));
+        send("save_file", "x;a.dfg;animation;Опыт");
+        EXPECT_EQ(messages(), Messages({{Kind::Warning, kNotAllCopied}}));
+        send("print_test_result", "y");
+        EXPECT_TRUE(printer.files.isEmpty());
+        EXPECT_EQ(treeOf(target), QStringList({"Видео_Чужое.avi"}));
+    }
 }
 
 TEST_F(FileCommandsTest, ReportsCopiesAndFoldersAreNoneOfOthersBusiness)
