@@ -5,8 +5,9 @@
 //   demo      the host on the demo course shell, its login screen
 //   viewers   a shell player and three viewer players behind it, all still,
 //             engine set up as the host sets it up
-//   animated  one player on a movie that loops at 24 frames a second; its
-//             frames per second are counted from the movie's own fscommands
+//   animated  one player on a movie whose square moves every frame, at 24
+//             frames a second; its frames per second are counted from the
+//             movie's own fscommands, one a frame
 // Needs a display: run it under scripts/with-xvfb.sh. VELORIX_IDLE_SETTLE_S
 // (15) and VELORIX_IDLE_WINDOW_S (20) set the two times.
 //
@@ -62,19 +63,43 @@ bool writeFile(const QString &path, const QByteArray &data)
     return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
 }
 
-// Frame 1 sends fscommand(name), frame 2 goes back to frame 1.
-QByteArray tickMovie(const QString &name)
+// _root.<method>(args...), its result dropped.
+void callRootMethod(Avm1Builder &a, const QString &method, const QVector<double> &args)
 {
-    Avm1Builder first;
-    first.getUrl(QStringLiteral("FSCommand:") + name, QString());
-    Avm1Builder second;
-    second.gotoFrame(0);
-    second.op(Avm1Op::Play);
+    for (auto it = args.crbegin(); it != args.crend(); ++it)
+        a.push(Avm1Value::number(*it));
+    a.push(Avm1Value::integer(int(args.size())));
+    a.pushString(QStringLiteral("_root"));
+    a.op(Avm1Op::GetVariable);
+    a.pushString(method);
+    a.op(Avm1Op::CallMethod);
+    a.op(Avm1Op::Pop);
+}
+
+// Draws a 100-pixel square at `x` with the drawing API, replacing the last.
+void drawSquare(Avm1Builder &a, double x)
+{
+    callRootMethod(a, QStringLiteral("clear"), {});
+    callRootMethod(a, QStringLiteral("beginFill"), {0x3366cc});
+    callRootMethod(a, QStringLiteral("moveTo"), {x, 100});
+    callRootMethod(a, QStringLiteral("lineTo"), {x + 100, 100});
+    callRootMethod(a, QStringLiteral("lineTo"), {x + 100, 200});
+    callRootMethod(a, QStringLiteral("lineTo"), {x, 200});
+    callRootMethod(a, QStringLiteral("endFill"), {});
+}
+
+// A square that moves every frame: frame 1 draws it on the left, frame 2 on
+// the right, each sends fscommand(name), and the movie loops by itself.
+QByteArray movingMovie(const QString &name)
+{
     SwfWriter writer = HostMovies::movieWriter();
-    writer.addDoAction(first.code());
-    writer.showFrame();
-    writer.addDoAction(second.code());
-    writer.showFrame();
+    for (const double x : {100.0, 300.0}) {
+        Avm1Builder frame;
+        drawSquare(frame, x);
+        frame.getUrl(QStringLiteral("FSCommand:") + name, QString());
+        writer.addDoAction(frame.code());
+        writer.showFrame();
+    }
     return writer.toByteArray();
 }
 
@@ -95,7 +120,7 @@ int runChild(const QString &mode, int argc, char *argv[])
     const QString still = dir.filePath(QStringLiteral("still.swf"));
     const QString ticking = dir.filePath(QStringLiteral("tick.swf"));
     if (!writeFile(still, SwfMovies::fsCommandMovie(QStringLiteral("first"), QString()))
-        || !writeFile(ticking, tickMovie(QStringLiteral("tick"))))
+        || !writeFile(ticking, movingMovie(QStringLiteral("tick"))))
         return 1;
 
     std::vector<std::unique_ptr<TFlashPlayerControl>> players;
@@ -241,8 +266,8 @@ bool measure(const QString &name, Run &run, const QByteArray &marker, double goa
             std::printf("    %-40s %6.2f\n", t.first.constData(), t.second);
     }
     if (ticksBefore >= 0 && ticksAfter >= ticksBefore) {
-        // Two frames per fscommand.
-        const double fps = 2.0 * double(ticksAfter - ticksBefore) * 1000.0 / double(ms);
+        // One fscommand a frame (see movingMovie()).
+        const double fps = double(ticksAfter - ticksBefore) * 1000.0 / double(ms);
         std::printf("  frames per second: %.1f (the movie's rate %d)\n", fps, kAnimatedRate);
     }
     std::fflush(stdout);

@@ -52,7 +52,7 @@ bool readResource(const QString &path, QByteArray *data)
     return true;
 }
 
-// Answers the private scheme: /page.html, /shim.js, /host.js and
+// Answers the private scheme: /page.html, /shim.js, /still.js, /host.js and
 // /qwebchannel.js from the program's resources, /ruffle/<file> from the
 // engine's code, /movie/<serial>/<name> from the published movies.
 class SchemeHandler : public QWebEngineUrlSchemeHandler
@@ -70,7 +70,7 @@ public:
         if (url.host() != QLatin1String(Host) || job->requestMethod() != "GET") {
             found = false;
         } else if (path == QLatin1String("/page.html") || path == QLatin1String("/shim.js")
-                   || path == QLatin1String("/host.js")) {
+                   || path == QLatin1String("/still.js") || path == QLatin1String("/host.js")) {
             found = readResource(QStringLiteral(":/velorix/flash-page") + path, &data);
         } else if (path == QLatin1String("/qwebchannel.js")) {
             found = readResource(QStringLiteral(":/qtwebchannel/qwebchannel.js"), &data);
