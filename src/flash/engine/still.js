@@ -30,9 +30,13 @@
   let frameSerial = 0;
   let passThrough = false;    // until the frame ends: drawn as it comes
   let endQueued = false;
-  let shownKey = null;        // the key of the frame the canvas shows
+  let shownKey = null;        // the keys of the frame the canvas shows
+  let shownOutside = 0;       // outsideVersion when it was drawn
   let outsideVersion = 0;     // anything the screen may draw from changed
   let stillFrames = 0;        // frames in a row that changed nothing
+  let resting = false;        // the engine's loop runs on a timer
+  let changedInRest = 0;      // frames in a row that changed while resting
+  let drawnFrames = 0;
   let lastFrameAt = 0;
   let frameGap = 0;           // the time between the engine's frames, smoothed
   let tickedByTimer = false;  // the tick running now came from the still loop's timer
@@ -57,7 +61,7 @@
     let record = records.get(object);
     if (!record) {
       // Made before this script or elsewhere: only itself is equal to it.
-      record = { ops: null, version: 0, usedIn: 0, transform: '' };
+      record = { ops: null, version: 0, usedIn: 0, transform: '', key: null };
       records.set(object, record);
     }
     return record;
@@ -65,8 +69,11 @@
 
   function keyOf(object) {
     const record = recordOf(object);
-    const body = record.ops !== null ? '[' + record.ops.join(';') + ']' : '#' + idOf(object) + ':' + record.version;
-    return body + record.transform;
+    if (record.key === null) {
+      const body = record.ops !== null ? '[' + record.ops.join(';') + ']' : '#' + idOf(object) + ':' + record.version;
+      record.key = body + record.transform;
+    }
+    return record.key;
   }
 
   function describe(value) {
@@ -93,7 +100,7 @@
   }
 
   function track(object, ops) {
-    records.set(object, { ops, version: 0, usedIn: 0, transform: '' });
+    records.set(object, { ops, version: 0, usedIn: 0, transform: '', key: null });
   }
 
   function mutated(object, text) {
@@ -101,6 +108,7 @@
     // A path already drawn from in this frame must be drawn as it was.
     if (frame !== null && record.usedIn === frameSerial) drawNow();
     ++record.version;
+    record.key = null;
     if (record.ops !== null) {
       record.ops.push(text);
       if (record.ops.length > MAX_OPS) record.ops = null;
@@ -145,6 +153,7 @@
     const record = recordOf(this);
     if (frame !== null && record.usedIn === frameSerial) drawNow();
     record.transform = '@' + args.map(describe).join(',');
+    record.key = null;
     return nativePatternTransform.apply(this, args);
   };
 
@@ -183,6 +192,14 @@
     queueEnd();
   }
 
+  function sameAsShown(keys) {
+    if (shownKey === null || shownOutside !== outsideVersion || keys.length !== shownKey.length) return false;
+    for (let i = keys.length - 1; i >= 0; --i) {
+      if (keys[i] !== shownKey[i]) return false;
+    }
+    return true;
+  }
+
   function endFrame() {
     endQueued = false;
     // The movie's frame time, as seen while every tick is an animation frame.
@@ -194,20 +211,37 @@
     lastFrameAt = now;
     if (passThrough) {
       passThrough = false;
-      stillFrames = 0;
+      changed(true);
       return;
     }
     if (frame === null) return;
-    const key = frame.keys.join('\n') + '\n|' + outsideVersion;
-    if (key === shownKey) {
-      ++stillFrames;
+    if (sameAsShown(frame.keys)) {
+      changed(false);
     } else {
       replay(frame.commands);
-      shownKey = key;
-      stillFrames = 0;
-      wakeLoop();
+      ++drawnFrames;
+      shownKey = frame.keys;
+      shownOutside = outsideVersion;
+      changed(true);
     }
     frame = null;
+  }
+
+  // The loop rests after a few frames that changed nothing. A resting loop
+  // wakes when two frames in a row change (a movie that animates): a single
+  // change now and then (a blinking text cursor) is drawn without waking it.
+  function changed(yes) {
+    if (!yes) {
+      ++stillFrames;
+      changedInRest = 0;
+      if (stillFrames >= STILL_AFTER) resting = true;
+      return;
+    }
+    stillFrames = 0;
+    if (resting && ++changedInRest < WAKE_AFTER) return;
+    resting = false;
+    changedInRest = 0;
+    wakeLoop();
   }
 
   function record(kind, name, target, args) {
@@ -340,9 +374,10 @@
   // animation frames back at once, so that the movie answers it promptly.
   const nativeRequest = window.requestAnimationFrame.bind(window);
   const nativeCancel = window.cancelAnimationFrame.bind(window);
-  const STILL_AFTER = 3;
-  const STILL_TICK_FRAMES = 3;
-  const STILL_TICK_MAX_MS = 150;
+  const STILL_AFTER = 2;
+  const WAKE_AFTER = 2;
+  const STILL_TICK_FRAMES = 4;
+  const STILL_TICK_MAX_MS = 200;
   const waiting = new Map();    // our id -> { frame: native id | 0, timer: id | 0, callback }
   let nextRequest = 0;
 
@@ -374,6 +409,7 @@
   for (const type of ['pointerdown', 'pointermove', 'pointerup', 'keydown', 'keyup', 'wheel', 'focus']) {
     window.addEventListener(type, () => {
       stillFrames = 0;
+      resting = false;
       wakeLoop();
     }, { capture: true, passive: true });
   }
@@ -382,7 +418,7 @@
     const id = ++nextRequest;
     const entry = { frame: 0, timer: 0, callback };
     waiting.set(id, entry);
-    if (stillFrames >= STILL_AFTER && frameGap > 0) {
+    if (resting && frameGap > 0) {
       const delay = Math.max(8, Math.min(frameGap * STILL_TICK_FRAMES, STILL_TICK_MAX_MS));
       entry.timer = setTimeout(() => runRequest(id, performance.now()), delay);
     } else {
@@ -502,7 +538,7 @@
   };
 
   window.velorixStill = {
-    // For tests and measurements: frames the canvas was spared so far.
-    stats: () => ({ stillFrames, frameSerial, drawing: screen !== null }),
+    // For measurements: frames the engine drew, those put on the canvas.
+    stats: () => ({ frames: frameSerial, drawn: drawnFrames, resting, recording: screen !== null }),
   };
 })();
