@@ -265,7 +265,7 @@ bool measure(const QString &name, Run &run, const QByteArray &marker, double goa
         if (t.second >= 0.05)
             std::printf("    %-40s %6.2f\n", t.first.constData(), t.second);
     }
-    if (ticksBefore >= 0 && ticksAfter >= ticksBefore) {
+    if (ticksBefore >= 0 && ticksAfter > ticksBefore) {
         // One fscommand a frame (see movingMovie()).
         const double fps = double(ticksAfter - ticksBefore) * 1000.0 / double(ms);
         std::printf("  frames per second: %.1f (the movie's rate %d)\n", fps, kAnimatedRate);
