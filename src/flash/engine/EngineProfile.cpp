@@ -24,6 +24,12 @@ namespace {
 const char Scheme[] = "velorix-flash";
 const char Host[] = "engine";
 
+bool &softwareRendering()
+{
+    static bool on = false;
+    return on;
+}
+
 QHash<QString, QByteArray> &movies()
 {
     static QHash<QString, QByteArray> published;
@@ -72,6 +78,11 @@ public:
         } else if (path == QLatin1String("/page.html") || path == QLatin1String("/shim.js")
                    || path == QLatin1String("/still.js") || path == QLatin1String("/host.js")) {
             found = readResource(QStringLiteral(":/velorix/flash-page") + path, &data);
+            // Without the GPU the engine would try its WebGL renderers first
+            // and fall back to the canvas only after they failed: measured
+            // here, that took about 0.4 s of every cold engine page.
+            if (found && softwareRendering() && path == QLatin1String("/shim.js"))
+                data += "\nwindow.RufflePlayer.config.preferredRenderer = 'canvas';\n";
         } else if (path == QLatin1String("/qwebchannel.js")) {
             found = readResource(QStringLiteral(":/qtwebchannel/qwebchannel.js"), &data);
         } else if (path.startsWith(QLatin1String("/ruffle/"))) {
@@ -166,6 +177,11 @@ QUrl EngineProfile::publishMovie(const QByteArray &data, const QString &fileName
 void EngineProfile::withdrawMovie(const QUrl &url)
 {
     movies().remove(url.path());
+}
+
+void EngineProfile::setSoftwareRendering(bool on)
+{
+    softwareRendering() = on;
 }
 
 bool EngineProfile::isAllowed(const QUrl &url)
