@@ -211,6 +211,7 @@
     lastFrameAt = now;
     if (passThrough) {
       passThrough = false;
+      ++drawnFrames;
       changed(true);
       return;
     }
