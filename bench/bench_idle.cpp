@@ -248,6 +248,11 @@ bool measure(const QString &name, Run &run, const QByteArray &marker, double goa
     const auto after = sampleThreads(root);
     const qint64 ms = clock.elapsed();
     const qint64 ticksAfter = run.lastTicks();
+    if (run.process.state() == QProcess::NotRunning) {
+        std::fprintf(stderr, "%s: the process ended during the measurement (exit %d):\n%s\n", qPrintable(name),
+                     run.process.exitCode(), run.output.right(3000).constData());
+        return false;
+    }
     int count = 0;
     const double pss = treePssMb(root, &count);
     const CpuFigures cpu = cpuBetween(before, after, ms);
