@@ -21,12 +21,12 @@
   // Methods that read the canvas or its state: what was recorded goes first.
   const READERS = new Set(['getImageData', 'getTransform', 'isPointInPath', 'isPointInStroke',
     'measureText', 'getLineDash', 'getContextAttributes', 'isContextLost']);
-  // Objects made one way or another that are long kept this many operations
-  // at most are told apart by what they hold; larger ones by who they are.
+  // Paths, gradients and patterns of at most this many operations are
+  // compared by what they hold; larger ones only with themselves.
   const MAX_OPS = 64;
 
   let screen = null;          // the context of the player's canvas
-  let frame = null;           // { commands: [[kind, name, args]], keys: [] } while one is recorded
+  let frame = null;           // { commands: [[kind, name, target, args]], keys: [] } while one is recorded
   let frameSerial = 0;
   let passThrough = false;    // until the frame ends: drawn as it comes
   let endQueued = false;
