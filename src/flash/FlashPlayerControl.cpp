@@ -135,6 +135,7 @@ TFlashPlayerControl::Rendering TFlashPlayerControl::chooseRendering(Rendering wa
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
         addEngineSwitch("--disable-gpu");
     }
+    EngineProfile::setSoftwareRendering(chosen == Rendering::Software);
     return chosen;
 }
 

@@ -4,7 +4,10 @@
 // takes the first movie, the pinned engine, the movie's print requests, the
 // player's picture and the spare page.
 
+#include "Avm1Builder.h"
+#include "Avm1Op.h"
 #include "FlashPlayerControl.h"
+#include "HostMovies.h"
 #include "QtPrinters.h"
 #include "SwfMovies.h"
 #include "SwfWriter.h"
@@ -862,6 +865,94 @@ TEST_F(FlashEngine, PictureShowsTheMoviesColour)
 
     control->hide();
     EXPECT_TRUE(control->grabPicture().isNull()) << "a hidden control shows nothing";
+}
+
+// _root.<method>(args...), its result dropped.
+void callRootMethod(Avm1Builder &a, const QString &method, const QVector<Avm1Value> &args)
+{
+    for (auto it = args.crbegin(); it != args.crend(); ++it)
+        a.push(*it);
+    a.push(Avm1Value::integer(int(args.size())));
+    a.pushString(QStringLiteral("_root"));
+    a.op(Avm1Op::GetVariable);
+    a.pushString(method);
+    a.op(Avm1Op::CallMethod);
+    a.op(Avm1Op::Pop);
+}
+
+// Two frames in a loop; frame 1 clears the stage and paints it all over in
+// the colour the variable "colour" holds (a number), so every loop draws the
+// same picture again until the host sets another colour.
+QByteArray colourMovie()
+{
+    Avm1Builder a;
+    callRootMethod(a, QStringLiteral("clear"), {});
+    a.pushString(QStringLiteral("colour"));
+    a.op(Avm1Op::GetVariable);
+    a.push(Avm1Value::integer(1));
+    a.pushString(QStringLiteral("Number"));
+    a.op(Avm1Op::CallFunction);
+    a.push(Avm1Value::integer(1));
+    a.pushString(QStringLiteral("_root"));
+    a.op(Avm1Op::GetVariable);
+    a.pushString(QStringLiteral("beginFill"));
+    a.op(Avm1Op::CallMethod);
+    a.op(Avm1Op::Pop);
+    callRootMethod(a, QStringLiteral("moveTo"), {Avm1Value::integer(0), Avm1Value::integer(0)});
+    callRootMethod(a, QStringLiteral("lineTo"), {Avm1Value::integer(800), Avm1Value::integer(0)});
+    callRootMethod(a, QStringLiteral("lineTo"), {Avm1Value::integer(800), Avm1Value::integer(595)});
+    callRootMethod(a, QStringLiteral("lineTo"), {Avm1Value::integer(0), Avm1Value::integer(595)});
+    callRootMethod(a, QStringLiteral("endFill"), {});
+    SwfWriter writer = HostMovies::movieWriter();
+    writer.addDoAction(a.code());
+    writer.showFrame();
+    writer.showFrame();
+    return writer.toByteArray();
+}
+
+bool showsColour(TFlashPlayerControl &control, const QColor &expected)
+{
+    const QImage picture = control.grabPicture();
+    if (picture.isNull())
+        return false;
+    const QColor centre = picture.pixelColor(picture.width() / 2, picture.height() / 2);
+    return std::abs(centre.red() - expected.red()) <= 2 && std::abs(centre.green() - expected.green()) <= 2
+        && std::abs(centre.blue() - expected.blue()) <= 2;
+}
+
+// The page's count of the pictures the engine drew and of those put on the
+// canvas.
+QPair<int, int> drawnFrames(TFlashPlayerControl &control)
+{
+    const QVariantMap stats = evaluate(control, QStringLiteral("velorixStill.stats()")).toMap();
+    return {stats.value(QStringLiteral("frames"), -1).toInt(), stats.value(QStringLiteral("drawn"), -1).toInt()};
+}
+
+TEST_F(FlashEngine, SamePictureIsNotDrawnAgainButEveryChangeIs)
+{
+    auto control = makeControl();
+    const QColor first(0x20, 0x80, 0xc0);
+    const QColor second(0xc0, 0x40, 0x10);
+    control->SetFlashVars(QStringLiteral("colour=") + QString::number(first.rgb() & 0xffffff));
+    control->SetMovie(writeMovie(QStringLiteral("colour.swf"), colourMovie()));
+    ASSERT_TRUE(waitUntil([&] { return showsColour(*control, first); }));
+
+    // The movie draws the same picture on every loop: of the next ten the
+    // engine draws, one at most (already on its way) reaches the canvas.
+    const QPair<int, int> before = drawnFrames(*control);
+    ASSERT_GE(before.first, 1);
+    QPair<int, int> after;
+    ASSERT_TRUE(waitUntil([&] {
+        after = drawnFrames(*control);
+        return after.first >= before.first + 10;
+    }));
+    EXPECT_LE(after.second - before.second, 1) << "pictures " << before.first << " -> " << after.first;
+
+    // A resting picture still shows each change.
+    control->SetVariable(QStringLiteral("colour"), QString::number(second.rgb() & 0xffffff));
+    EXPECT_TRUE(waitUntil([&] { return showsColour(*control, second); }, 5000));
+    control->SetVariable(QStringLiteral("colour"), QString::number(first.rgb() & 0xffffff));
+    EXPECT_TRUE(waitUntil([&] { return showsColour(*control, first); }, 5000));
 }
 
 // Switches the spare page on for one test and off again, which frees it.

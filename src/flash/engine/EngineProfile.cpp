@@ -24,6 +24,12 @@ namespace {
 const char Scheme[] = "velorix-flash";
 const char Host[] = "engine";
 
+bool &softwareRendering()
+{
+    static bool on = false;
+    return on;
+}
+
 QHash<QString, QByteArray> &movies()
 {
     static QHash<QString, QByteArray> published;
@@ -52,7 +58,7 @@ bool readResource(const QString &path, QByteArray *data)
     return true;
 }
 
-// Answers the private scheme: /page.html, /shim.js, /host.js and
+// Answers the private scheme: /page.html, /shim.js, /still.js, /host.js and
 // /qwebchannel.js from the program's resources, /ruffle/<file> from the
 // engine's code, /movie/<serial>/<name> from the published movies.
 class SchemeHandler : public QWebEngineUrlSchemeHandler
@@ -70,8 +76,13 @@ public:
         if (url.host() != QLatin1String(Host) || job->requestMethod() != "GET") {
             found = false;
         } else if (path == QLatin1String("/page.html") || path == QLatin1String("/shim.js")
-                   || path == QLatin1String("/host.js")) {
+                   || path == QLatin1String("/still.js") || path == QLatin1String("/host.js")) {
             found = readResource(QStringLiteral(":/velorix/flash-page") + path, &data);
+            // Without the GPU the engine would try its WebGL renderers first
+            // and fall back to the canvas only after they failed: measured
+            // here, that took about 0.4 s of every cold engine page.
+            if (found && softwareRendering() && path == QLatin1String("/shim.js"))
+                data += "\nwindow.RufflePlayer.config.preferredRenderer = 'canvas';\n";
         } else if (path == QLatin1String("/qwebchannel.js")) {
             found = readResource(QStringLiteral(":/qtwebchannel/qwebchannel.js"), &data);
         } else if (path.startsWith(QLatin1String("/ruffle/"))) {
@@ -166,6 +177,11 @@ QUrl EngineProfile::publishMovie(const QByteArray &data, const QString &fileName
 void EngineProfile::withdrawMovie(const QUrl &url)
 {
     movies().remove(url.path());
+}
+
+void EngineProfile::setSoftwareRendering(bool on)
+{
+    softwareRendering() = on;
 }
 
 bool EngineProfile::isAllowed(const QUrl &url)

@@ -33,6 +33,11 @@ QUrl pageUrl();
 QUrl publishMovie(const QByteArray &data, const QString &fileName);
 void withdrawMovie(const QUrl &url);
 
+/// Tells the pages that the engine draws in software (Chromium runs without
+/// the GPU): their players then start with the canvas renderer instead of
+/// trying the GPU ones first. Set before the first page starts.
+void setSoftwareRendering(bool on);
+
 /// True when the profile would let a page load `url`.
 bool isAllowed(const QUrl &url);
 

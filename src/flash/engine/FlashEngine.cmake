@@ -51,4 +51,5 @@ qt_add_resources(velorix_flash velorix_flash_page
   FILES
     "${CMAKE_CURRENT_LIST_DIR}/page.html"
     "${CMAKE_CURRENT_LIST_DIR}/shim.js"
+    "${CMAKE_CURRENT_LIST_DIR}/still.js"
     "${CMAKE_CURRENT_LIST_DIR}/host.js")
