@@ -54,22 +54,7 @@ inline QByteArray processKind(const Process &p, int root)
 // Every thread of `root` and its descendants now.
 inline QHash<ThreadKey, ThreadSample> sampleThreads(int root)
 {
-    const QList<Process> all = processes();
-    QList<Process> tree;
-    QList<int> parents{root};
-    for (const Process &p : all) {
-        if (p.pid == root)
-            tree.append(p);
-    }
-    while (!parents.isEmpty()) {
-        const int parent = parents.takeFirst();
-        for (const Process &p : all) {
-            if (p.parent == parent) {
-                tree.append(p);
-                parents.append(p.pid);
-            }
-        }
-    }
+    const QList<Process> tree = processTree(root);
     QHash<ThreadKey, ThreadSample> samples;
     for (const Process &p : tree) {
         const QByteArray kind = processKind(p, root);
@@ -128,17 +113,10 @@ inline CpuFigures cpuBetween(const QHash<ThreadKey, ThreadSample> &before,
 // PSS of `root` and its descendants, in MB, and the number of processes.
 inline double treePssMb(int root, int *count = nullptr)
 {
-    const QList<Process> all = processes();
-    QList<int> tree{root};
-    for (int i = 0; i < tree.size(); ++i) {
-        for (const Process &p : all) {
-            if (p.parent == tree.at(i))
-                tree.append(p.pid);
-        }
-    }
+    const QList<Process> tree = processTree(root);
     qint64 kb = 0;
-    for (int pid : tree)
-        kb += pssKb(pid);
+    for (const Process &p : tree)
+        kb += pssKb(p.pid);
     if (count)
         *count = int(tree.size());
     return kb / 1024.0;

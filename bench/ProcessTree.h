@@ -45,14 +45,14 @@ inline QList<Process> processes()
     return list;
 }
 
-// This process and all its descendants.
-inline QList<Process> processTree()
+// Process `root` (by default this one) and all its descendants.
+inline QList<Process> processTree(int root = int(getpid()))
 {
     const QList<Process> all = processes();
     QList<Process> tree;
-    QList<int> parents{int(getpid())};
+    QList<int> parents{root};
     for (const Process &p : all) {
-        if (p.pid == getpid())
+        if (p.pid == root)
             tree.append(p);
     }
     while (!parents.isEmpty()) {
