@@ -66,14 +66,10 @@ bool writeFile(const QString &path, const QByteArray &data)
 // _root.<method>(args...), its result dropped.
 void callRootMethod(Avm1Builder &a, const QString &method, const QVector<double> &args)
 {
-    for (auto it = args.crbegin(); it != args.crend(); ++it)
-        a.push(Avm1Value::number(*it));
-    a.push(Avm1Value::integer(int(args.size())));
-    a.pushString(QStringLiteral("_root"));
-    a.op(Avm1Op::GetVariable);
-    a.pushString(method);
-    a.op(Avm1Op::CallMethod);
-    a.op(Avm1Op::Pop);
+    QVector<Avm1Value> values;
+    for (double value : args)
+        values.append(Avm1Value::number(value));
+    a.callMethod(QStringLiteral("_root"), method, values);
 }
 
 // Draws a 100-pixel square at `x` with the drawing API, replacing the last.

@@ -109,6 +109,19 @@ void Avm1Builder::gotoFrame(int frame)
     action(Avm1Op::GotoFrame, payload);
 }
 
+void Avm1Builder::callMethod(const QString &variable, const QString &method, const QVector<Avm1Value> &args)
+{
+    // The arguments go on the stack last first, then their count.
+    for (auto it = args.crbegin(); it != args.crend(); ++it)
+        push(*it);
+    push(Avm1Value::integer(int(args.size())));
+    pushString(variable);
+    op(Avm1Op::GetVariable);
+    pushString(method);
+    op(Avm1Op::CallMethod);
+    op(Avm1Op::Pop);
+}
+
 void Avm1Builder::storeRegister(int index)
 {
     action(Avm1Op::StoreRegister, QByteArray(1, char(quint8(index))));

@@ -51,6 +51,8 @@ public:
     void getUrl2(quint8 flags = 0);
     /// GotoFrame, `frame` counted from 0.
     void gotoFrame(int frame);
+    /// `variable`.`method`(args...), its result dropped.
+    void callMethod(const QString &variable, const QString &method, const QVector<Avm1Value> &args);
     void storeRegister(int index);
     void constantPool(const QStringList &constants);
     /// DefineFunction with named parameters and `body` (built by another

@@ -867,26 +867,13 @@ TEST_F(FlashEngine, PictureShowsTheMoviesColour)
     EXPECT_TRUE(control->grabPicture().isNull()) << "a hidden control shows nothing";
 }
 
-// _root.<method>(args...), its result dropped.
-void callRootMethod(Avm1Builder &a, const QString &method, const QVector<Avm1Value> &args)
-{
-    for (auto it = args.crbegin(); it != args.crend(); ++it)
-        a.push(*it);
-    a.push(Avm1Value::integer(int(args.size())));
-    a.pushString(QStringLiteral("_root"));
-    a.op(Avm1Op::GetVariable);
-    a.pushString(method);
-    a.op(Avm1Op::CallMethod);
-    a.op(Avm1Op::Pop);
-}
-
 // Two frames in a loop; frame 1 clears the stage and paints it all over in
 // the colour the variable "colour" holds (a number), so every loop draws the
 // same picture again until the host sets another colour.
 QByteArray colourMovie()
 {
     Avm1Builder a;
-    callRootMethod(a, QStringLiteral("clear"), {});
+    a.callMethod(QStringLiteral("_root"), QStringLiteral("clear"), {});
     a.pushString(QStringLiteral("colour"));
     a.op(Avm1Op::GetVariable);
     a.push(Avm1Value::integer(1));
@@ -898,11 +885,11 @@ QByteArray colourMovie()
     a.pushString(QStringLiteral("beginFill"));
     a.op(Avm1Op::CallMethod);
     a.op(Avm1Op::Pop);
-    callRootMethod(a, QStringLiteral("moveTo"), {Avm1Value::integer(0), Avm1Value::integer(0)});
-    callRootMethod(a, QStringLiteral("lineTo"), {Avm1Value::integer(800), Avm1Value::integer(0)});
-    callRootMethod(a, QStringLiteral("lineTo"), {Avm1Value::integer(800), Avm1Value::integer(595)});
-    callRootMethod(a, QStringLiteral("lineTo"), {Avm1Value::integer(0), Avm1Value::integer(595)});
-    callRootMethod(a, QStringLiteral("endFill"), {});
+    a.callMethod(QStringLiteral("_root"), QStringLiteral("moveTo"), {Avm1Value::integer(0), Avm1Value::integer(0)});
+    a.callMethod(QStringLiteral("_root"), QStringLiteral("lineTo"), {Avm1Value::integer(800), Avm1Value::integer(0)});
+    a.callMethod(QStringLiteral("_root"), QStringLiteral("lineTo"), {Avm1Value::integer(800), Avm1Value::integer(595)});
+    a.callMethod(QStringLiteral("_root"), QStringLiteral("lineTo"), {Avm1Value::integer(0), Avm1Value::integer(595)});
+    a.callMethod(QStringLiteral("_root"), QStringLiteral("endFill"), {});
     SwfWriter writer = HostMovies::movieWriter();
     writer.addDoAction(a.code());
     writer.showFrame();
