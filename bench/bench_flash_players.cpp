@@ -39,6 +39,8 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace velorix;
+
 using velorix::TFlashPlayerControl;
 using namespace velorix::bench;
 

@@ -24,6 +24,8 @@
 #include <unistd.h>
 #include <cstdio>
 
+using namespace velorix;
+
 namespace {
 
 constexpr int kSplashMs = 2000;

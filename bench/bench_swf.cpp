@@ -15,6 +15,8 @@
 
 #include <cstdio>
 
+using namespace velorix;
+
 namespace {
 
 /// A CWS movie of `frames` frames, each with a picture-like tag of

@@ -10,6 +10,8 @@
 
 #include <cstdio>
 
+using namespace velorix;
+
 int main(int argc, char **argv)
 {
     if (argc != 2) {

@@ -23,6 +23,8 @@ APT_PACKAGES=(
   libgl1-mesa-dri
   haxe
   poppler-utils
+  # The layer check over the sources.
+  python3
   # The .deb: cpack's dependency scan (dpkg-shlibdeps), its checks and tests.
   dpkg-dev file lintian
   # The lab server mode: libpq to build against, the server for the tests.

@@ -1,8 +1,8 @@
 #include "ReportCharts.h"
 
-#include "ReportHtml.h"
-
 #include <StoreReport.h>
+
+#include <QLocale>
 
 #include <algorithm>
 
@@ -45,11 +45,6 @@ ChartShape label(const QPointF &at, const QString &text, ChartShape::Anchor anch
     shape.rotation = rotation;
     shape.color = QLatin1String(kTextColor);
     return shape;
-}
-
-QString number(double value)
-{
-    return QString::number(value, 'f', 1);
 }
 
 } // namespace
@@ -120,39 +115,10 @@ ChartDrawing distributionChart(const ReportTestSummary &summary)
     return chart;
 }
 
-QString svgOf(const ChartDrawing &chart)
+QString formatScore(double value)
 {
-    static const char *const anchors[] = {"start", "middle", "end"};
-    QString svg;
-    svg.reserve(int(chart.shapes.size()) * 110 + 200);
-    svg += QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 %1 %2\" width=\"%1\" height=\"%2\""
-                          " role=\"img\" aria-label=\"%3\">")
-               .arg(number(chart.width), number(chart.height), escapeHtml(chart.description));
-    for (const ChartShape &shape : chart.shapes) {
-        switch (shape.kind) {
-        case ChartShape::Kind::Bar:
-            svg += QStringLiteral("<rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" fill=\"%5\"><title>%6</title></rect>")
-                       .arg(number(shape.rect.x()), number(shape.rect.y()), number(shape.rect.width()),
-                            number(shape.rect.height()), shape.color, escapeHtml(shape.text));
-            break;
-        case ChartShape::Kind::Line:
-            svg += QStringLiteral("<line x1=\"%1\" y1=\"%2\" x2=\"%3\" y2=\"%4\" stroke=\"%5\"/>")
-                       .arg(number(shape.line.x1()), number(shape.line.y1()), number(shape.line.x2()),
-                            number(shape.line.y2()), shape.color);
-            break;
-        case ChartShape::Kind::Label:
-            svg += QStringLiteral("<text x=\"%1\" y=\"%2\" font-size=\"%3\" text-anchor=\"%4\" fill=\"%5\"")
-                       .arg(number(shape.at.x()), number(shape.at.y()), number(shape.fontSize),
-                            QLatin1String(anchors[int(shape.anchor)]), shape.color);
-            if (shape.rotation != 0)
-                svg += QStringLiteral(" transform=\"rotate(%1 %2 %3)\"")
-                           .arg(number(shape.rotation), number(shape.at.x()), number(shape.at.y()));
-            svg += QLatin1Char('>') + escapeHtml(shape.text) + QStringLiteral("</text>");
-            break;
-        }
-    }
-    svg += QStringLiteral("</svg>");
-    return svg;
+    static const QLocale russian(QLocale::Russian, QLocale::Russia);
+    return russian.toString(value, 'f', 1);
 }
 
 } // namespace velorix

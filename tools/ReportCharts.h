@@ -40,6 +40,9 @@ struct ChartDrawing
     std::vector<ChartShape> shapes;
 };
 
+/// A score or average with one decimal, as a Russian reader writes it ("76,5").
+QString formatScore(double value);
+
 /// The colour of the class's average bars.
 inline constexpr const char *kAverageBarColor = "#2f6bd0";
 /// The colour of the distribution charts' bars.
@@ -51,9 +54,5 @@ ChartDrawing averageChart(const QList<ReportTest> &tests, const ReportClass &ent
 
 /// Ten bars: how many best scores fell into each bin of 10.
 ChartDrawing distributionChart(const ReportTestSummary &summary);
-
-/// `chart` as an inline <svg> element that scales to its container's width.
-/// Texts are escaped.
-QString svgOf(const ChartDrawing &chart);
 
 } // namespace velorix

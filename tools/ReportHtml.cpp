@@ -281,6 +281,13 @@ private:
     QList<ChartDrawing> m_charts;
 };
 
+// One decimal: the charts' coordinates need no more, and a fixed form keeps
+// the page the same from run to run.
+QString number(double value)
+{
+    return QString::number(value, 'f', 1);
+}
+
 } // namespace
 
 ReportHtml writeReportHtml(const ClassReport &report, const ReportFilter &filter, const QDateTime &madeAt,
@@ -306,12 +313,6 @@ QString escapeHtml(const QString &text)
     return out;
 }
 
-QString formatScore(double value)
-{
-    static const QLocale russian(QLocale::Russian, QLocale::Russia);
-    return russian.toString(value, 'f', 1);
-}
-
 const char *scoreBand(qint32 best)
 {
     return best >= 80 ? "hi" : best >= 50 ? "mid" : "lo";
@@ -321,6 +322,41 @@ const char *bandColor(const char *band)
 {
     const QLatin1String name(band);
     return name == QLatin1String("hi") ? "#bfe3b4" : name == QLatin1String("mid") ? "#fbe7a1" : "#f4b6b0";
+}
+
+QString svgOf(const ChartDrawing &chart)
+{
+    static const char *const anchors[] = {"start", "middle", "end"};
+    QString svg;
+    svg.reserve(int(chart.shapes.size()) * 110 + 200);
+    svg += QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 %1 %2\" width=\"%1\" height=\"%2\""
+                          " role=\"img\" aria-label=\"%3\">")
+               .arg(number(chart.width), number(chart.height), escapeHtml(chart.description));
+    for (const ChartShape &shape : chart.shapes) {
+        switch (shape.kind) {
+        case ChartShape::Kind::Bar:
+            svg += QStringLiteral("<rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" fill=\"%5\"><title>%6</title></rect>")
+                       .arg(number(shape.rect.x()), number(shape.rect.y()), number(shape.rect.width()),
+                            number(shape.rect.height()), shape.color, escapeHtml(shape.text));
+            break;
+        case ChartShape::Kind::Line:
+            svg += QStringLiteral("<line x1=\"%1\" y1=\"%2\" x2=\"%3\" y2=\"%4\" stroke=\"%5\"/>")
+                       .arg(number(shape.line.x1()), number(shape.line.y1()), number(shape.line.x2()),
+                            number(shape.line.y2()), shape.color);
+            break;
+        case ChartShape::Kind::Label:
+            svg += QStringLiteral("<text x=\"%1\" y=\"%2\" font-size=\"%3\" text-anchor=\"%4\" fill=\"%5\"")
+                       .arg(number(shape.at.x()), number(shape.at.y()), number(shape.fontSize),
+                            QLatin1String(anchors[int(shape.anchor)]), shape.color);
+            if (shape.rotation != 0)
+                svg += QStringLiteral(" transform=\"rotate(%1 %2 %3)\"")
+                           .arg(number(shape.rotation), number(shape.at.x()), number(shape.at.y()));
+            svg += QLatin1Char('>') + escapeHtml(shape.text) + QStringLiteral("</text>");
+            break;
+        }
+    }
+    svg += QStringLiteral("</svg>");
+    return svg;
 }
 
 } // namespace velorix

@@ -34,11 +34,12 @@ struct ReportHtml
 ReportHtml writeReportHtml(const ClassReport &report, const ReportFilter &filter, const QDateTime &madeAt,
                            ReportFlavour flavour);
 
+/// `chart` as an inline <svg> element that scales to its container's width.
+/// Texts are escaped.
+QString svgOf(const ChartDrawing &chart);
+
 /// `text` with &, <, >, " and ' as character references.
 QString escapeHtml(const QString &text);
-
-/// A score or average with one decimal, as a Russian reader writes it ("76,5").
-QString formatScore(double value);
 
 /// How the table colours a best score: "hi" from 80, "mid" from 50, else "lo".
 const char *scoreBand(qint32 best);

@@ -415,7 +415,7 @@ void TDecryptor::Decipher(QByteArray &content, const QByteArray &key)
 
 bool TDecryptor::IsSwf(const QByteArray &content)
 {
-    return SwfReader().inspect(content).playableFrames() > 0;
+    return velorix::SwfReader().inspect(content).playableFrames() > 0;
 }
 
 bool TDecryptor::IsJpg(const QByteArray &content)

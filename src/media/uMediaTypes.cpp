@@ -93,5 +93,5 @@ bool TMediaObjects::CheckMovie(const QString &path) const
     const QString localPath = velorix::path::localPath(path);
     if (!QFileInfo(localPath).isFile())
         return false;
-    return SwfReader().inspectFile(localPath).playableFrames() > 0;
+    return velorix::SwfReader().inspectFile(localPath).playableFrames() > 0;
 }

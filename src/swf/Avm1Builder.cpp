@@ -5,8 +5,7 @@
 
 #include <cstring>
 
-using velorix::appendU16;
-using velorix::appendU32;
+namespace velorix {
 
 namespace {
 
@@ -226,3 +225,5 @@ QString Avm1Builder::errorString() const
     resolved(&error);
     return error;
 }
+
+} // namespace velorix

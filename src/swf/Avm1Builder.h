@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QVector>
 
+namespace velorix {
+
 /// Builds AVM1 action bytecode (the payload of a DoAction tag, or the body
 /// of a function) one action at a time.
 ///
@@ -89,3 +91,5 @@ private:
     QVector<Branch> m_branches;
     QString m_error;
 };
+
+} // namespace velorix

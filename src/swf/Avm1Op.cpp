@@ -1,5 +1,7 @@
 #include "Avm1Op.h"
 
+namespace velorix {
+
 QString Avm1Op::name(quint8 code)
 {
     switch (code) {
@@ -106,3 +108,5 @@ QString Avm1Op::name(quint8 code)
     default: return QStringLiteral("Action0x%1").arg(code, 2, 16, QLatin1Char('0'));
     }
 }
+
+} // namespace velorix

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace velorix {
+
 /// AVM1 action codes the project writes, plus the ones its listings name.
 /// Codes from 0x80 up carry a 16-bit length and a payload.
 namespace Avm1Op {
@@ -48,3 +50,5 @@ enum : quint8 {
 /// codes come out as "Action0xNN".
 QString name(quint8 code);
 }
+
+} // namespace velorix

@@ -1,5 +1,7 @@
 #include "Avm1Value.h"
 
+namespace velorix {
+
 Avm1Value Avm1Value::string(const QString &text)
 {
     return Avm1Value(Type::String, 0.0, text);
@@ -81,3 +83,5 @@ bool Avm1Value::operator==(const Avm1Value &other) const
     // Same bits for NaN and signed zero alike: the comparison is about encodings.
     return m_number == other.m_number || (m_number != m_number && other.m_number != other.m_number);
 }
+
+} // namespace velorix

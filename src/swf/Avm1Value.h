@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace velorix {
+
 /// One value of an AVM1 Push action, in the encodings the format offers.
 ///
 /// Strings are stored as UTF-8 in the movie (SWF 6 and later) and end at
@@ -51,3 +53,5 @@ private:
     double m_number = 0.0;
     QString m_text;
 };
+
+} // namespace velorix

@@ -4,6 +4,8 @@
 #include "Avm1Op.h"
 #include "SwfMovie.h"
 
+namespace velorix {
+
 SwfWriter HostMovies::movieWriter()
 {
     SwfWriter writer(8);
@@ -108,3 +110,5 @@ QByteArray HostMovies::wrapperMovie(const QString &urlParameter, SwfCompression 
     writer.showFrame();
     return writer.toByteArray(compression);
 }
+
+} // namespace velorix

@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
+namespace velorix {
+
 class Avm1Builder;
 
 /// The host's own AVM1 movies (SWF 8, 800 x 595 stage, 24 fps, white),
@@ -38,3 +40,5 @@ QByteArray wrapperMovie(const QString &urlParameter = defaultUrlParameter(),
                         SwfCompression compression = SwfCompression::None);
 
 } // namespace HostMovies
+
+} // namespace velorix

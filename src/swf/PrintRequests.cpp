@@ -4,6 +4,8 @@
 
 #include <QtEndian>
 
+namespace velorix {
+
 namespace {
 
 constexpr char GetUrlAction = char(0x83);
@@ -72,3 +74,5 @@ QByteArray PrintRequests::redirectLevelTargets(const QByteArray &movie, int *rew
     out.append(body);
     return out;
 }
+
+} // namespace velorix

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+namespace velorix {
+
 /// A movie's requests to be printed, as AVM1 makes them: a get-URL action to
 /// a "print:" or "printasbitmap:" address (print(), printAsBitmap(),
 /// printNum()), the target naming what to print.
@@ -25,3 +27,5 @@ bool isPrintAddress(const QByteArray &url, bool *asBitmap = nullptr);
 QByteArray redirectLevelTargets(const QByteArray &movie, int *rewritten = nullptr);
 
 } // namespace PrintRequests
+
+} // namespace velorix

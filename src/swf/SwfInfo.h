@@ -3,6 +3,8 @@
 #include <QRect>
 #include <QString>
 
+namespace velorix {
+
 /// How a movie's body is stored after its 8-byte header.
 enum class SwfCompression {
     None, ///< "FWS": body stored as is
@@ -82,3 +84,4 @@ private:
     bool m_complete = false;
 };
 
+} // namespace velorix

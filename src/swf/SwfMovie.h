@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QVector>
 
+namespace velorix {
+
 /// Tag codes the project reads or writes.
 namespace SwfTagCode {
 enum : quint16 {
@@ -47,3 +49,5 @@ struct SwfMovie
     /// Payloads of the DoAction tags of frame `frame` (0-based), in order.
     QVector<QByteArray> frameActions(int frame) const;
 };
+
+} // namespace velorix

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <climits>
 
+namespace velorix {
+
 namespace {
 
 constexpr qint64 HeaderSize = 8;
@@ -461,3 +463,5 @@ QVector<QByteArray> SwfMovie::frameActions(int frame) const
     }
     return actions;
 }
+
+} // namespace velorix

@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
+namespace velorix {
+
 /// Native reader of Flash movies (SWF): FWS, CWS (zlib) and ZWS (LZMA).
 ///
 /// It accepts what a player plays and checks what is there: the signature,
@@ -65,3 +67,5 @@ public:
 private:
     qint64 m_maximumBodySize = DefaultMaximumBodySize;
 };
+
+} // namespace velorix

@@ -9,8 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-using velorix::appendU16;
-using velorix::appendU32;
+namespace velorix {
 
 namespace {
 
@@ -192,3 +191,5 @@ QByteArray SwfWriter::toByteArray(SwfCompression compression) const
     movie.append(stored);
     return movie;
 }
+
+} // namespace velorix

@@ -6,6 +6,8 @@
 #include <QRect>
 #include <QVector>
 
+namespace velorix {
+
 /// Writes Flash movies (SWF) tag by tag: FWS, CWS (zlib) or ZWS (LZMA).
 ///
 /// The header's frame count is the number of showFrame() calls, so a movie
@@ -65,3 +67,5 @@ private:
     QByteArray m_tags;
     int m_frameCount = 0;
 };
+
+} // namespace velorix

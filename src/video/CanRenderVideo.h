@@ -1,15 +1,13 @@
 #pragma once
 
+#include "VideoBounds.h"
+
 #include <QSize>
 #include <QString>
 
 namespace velorix {
 
 class Settings;
-
-/// The render test's bound when none is set: no file holds the course up
-/// for longer.
-constexpr int DefaultVideoRenderTestMs = 5000;
 
 /// True when `path` loads as playable media: a picture stream whose first
 /// frame decodes, or sound only. False for a missing, empty, damaged or

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CanRenderVideo.h"
+#include "VideoBounds.h"
 
 #include <QMediaPlayer>
 #include <QObject>

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velorix;
+
 namespace {
 
 const QString kData = QStringLiteral(VELORIX_DEMO_DATA);

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velorix;
+
 using velorix::FlashEngineCode;
 using velorix::TFlashPlayerControl;
 

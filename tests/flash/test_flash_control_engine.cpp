@@ -39,7 +39,7 @@
 
 #include <optional>
 
-using velorix::TFlashPlayerControl;
+using namespace velorix;
 
 namespace {
 
@@ -1096,3 +1096,4 @@ TEST_F(FlashEngine, ClosedControlsLeaveNoRendererBehind)
 } // namespace
 
 #include "test_flash_control_engine.moc"
+

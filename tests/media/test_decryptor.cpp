@@ -30,6 +30,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace velorix;
+
 using velorix::test::jpegPicture;
 using velorix::test::withoutPrivileges;
 

@@ -13,6 +13,8 @@
 
 #include <functional>
 
+using namespace velorix;
+
 namespace {
 
 TEST(TAssocStringArray, KeepsPairsInOrderAndFindsTheFirstExactKey)

@@ -21,6 +21,8 @@
 
 #include <memory>
 
+using namespace velorix;
+
 namespace {
 
 constexpr int kTimeoutMs = 60000;

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+namespace velorix {
+
 using Value = Avm1TestMachine::Value;
 using Object = Avm1TestMachine::Object;
 
@@ -416,3 +418,5 @@ bool Avm1TestMachine::execute(const QByteArray &code, Scope scope, Value *return
     }
     return true;
 }
+
+} // namespace velorix

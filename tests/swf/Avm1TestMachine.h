@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+namespace velorix {
+
 struct SwfMovie;
 
 /// A deliberately small AVM1 machine for tests: it runs the actions our
@@ -117,3 +119,5 @@ private:
     QString m_error;
     int m_depth = 0;
 };
+
+} // namespace velorix

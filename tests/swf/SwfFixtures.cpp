@@ -7,6 +7,8 @@
 #include <lzma.h>
 #include <zlib.h>
 
+namespace velorix {
+
 namespace {
 
 SwfWriter sampleWriter()
@@ -98,3 +100,5 @@ QByteArray SwfFixtures::brokenDeflateBlock()
     movie[10] = char(quint8(movie[10]) | 0x06);
     return movie;
 }
+
+} // namespace velorix

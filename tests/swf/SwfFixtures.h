@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 
+namespace velorix {
+
 /// Movies for the reader tests, made by our own writer, and the small
 /// byte surgeries that damage them in known ways.
 namespace SwfFixtures {
@@ -25,3 +27,5 @@ QByteArray withDeclaredLength(QByteArray movie, quint32 length);
 QByteArray brokenDeflateBlock();
 
 } // namespace SwfFixtures
+
+} // namespace velorix

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velorix;
+
 namespace {
 
 // One frame holding getURL(url, target) behind a jump over it, so that a

@@ -8,6 +8,8 @@
 
 #include <functional>
 
+using namespace velorix;
+
 namespace {
 
 using Value = Avm1TestMachine::Value;

@@ -10,6 +10,8 @@
 
 #include <functional>
 
+using namespace velorix;
+
 namespace {
 
 QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)

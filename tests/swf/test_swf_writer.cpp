@@ -9,6 +9,8 @@
 
 #include <functional>
 
+using namespace velorix;
+
 namespace {
 
 QByteArray hex(const char *text)

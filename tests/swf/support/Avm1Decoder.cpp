@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+namespace velorix {
+
 namespace {
 
 QString quoted(const QString &text)
@@ -327,3 +329,5 @@ Avm1Program Avm1Decoder::decode(const QByteArray &code)
     }
     return program;
 }
+
+} // namespace velorix

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QVector>
 
+namespace velorix {
+
 /// One decoded action record.
 struct Avm1Action
 {
@@ -52,3 +54,5 @@ class Avm1Decoder
 public:
     static Avm1Program decode(const QByteArray &code);
 };
+
+} // namespace velorix

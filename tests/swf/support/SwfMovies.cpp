@@ -5,6 +5,8 @@
 #include "SwfMovie.h"
 #include "SwfWriter.h"
 
+namespace velorix {
+
 using HostMovies::movieWriter;
 using HostMovies::pushExternalInterface;
 
@@ -130,3 +132,5 @@ QByteArray SwfMovies::requestMovie(const QString &url, const QString &target, Re
     writer.showFrame();
     return writer.toByteArray();
 }
+
+} // namespace velorix

@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
+namespace velorix {
+
 /// Small AVM1 movies for tests and benchmarks, made as the host's own are
 /// (HostMovies). Each returns the whole movie file; `compression` picks FWS
 /// (default), CWS or ZWS.
@@ -46,3 +48,5 @@ enum class RequestAction { GetUrl, GetUrl2, GetUrl2Clip };
 QByteArray requestMovie(const QString &url, const QString &target, RequestAction action);
 
 } // namespace SwfMovies
+
+} // namespace velorix
