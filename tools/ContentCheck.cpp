@@ -21,12 +21,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
-#include <atomic>
 
 namespace velorix {
 
@@ -431,30 +431,44 @@ std::vector<FileReport> checkInstallation(const QString &appDir, const ContentCh
         (reports.back().kind == QLatin1String("video") ? onThisThread : parallel).push_back(&reports.back());
     }
     // Redrawn at most every 50 ms: a terminal is slower than the readers.
-    QThread *const caller = QThread::currentThread();
-    std::atomic<int> done{0};
     QElapsedTimer sinceShown;
     sinceShown.start();
     int shown = -1;
-    const auto check = [&](FileReport *report) {
-        inspect(*report, appDir, options.limits);
-        const int now = ++done;
-        if (options.progress && QThread::currentThread() == caller && now != shown && sinceShown.elapsed() >= 50) {
-            shown = now;
+    const auto showProgress = [&](int done) {
+        if (options.progress && done != shown && sinceShown.elapsed() >= 50) {
+            shown = done;
             options.progress(shown, total);
             sinceShown.restart();
         }
     };
-    const int threads = std::clamp(options.threads > 0 ? options.threads : QThread::idealThreadCount(), 1,
-                                   std::max(1, int(parallel.size())));
+    const int count = int(parallel.size());
+    const int threads =
+        std::clamp(options.threads > 0 ? options.threads : QThread::idealThreadCount(), 1, std::max(1, count));
     if (threads == 1) {
-        for (FileReport *report : parallel)
-            check(report);
+        for (int done = 0; done < count;) {
+            inspect(*parallel[done], appDir, options.limits);
+            showProgress(++done);
+        }
     } else {
-        // The calling thread checks files too, so the pool has one thread fewer.
+        // The calling thread only waits, or counts the files done for the
+        // progress shown, which is its to call.
         QThreadPool pool;
-        pool.setMaxThreadCount(threads - 1);
-        QtConcurrent::blockingMap(&pool, parallel, check);
+        pool.setMaxThreadCount(threads);
+        QSemaphore checked;
+        const auto check = [&](FileReport *report) {
+            inspect(*report, appDir, options.limits);
+            if (options.progress)
+                checked.release();
+        };
+        QFuture<void> all = QtConcurrent::map(&pool, parallel, check);
+        if (options.progress) {
+            for (int done = 0; done < count;) {
+                const int more = std::max(1, checked.available());
+                checked.acquire(more);
+                showProgress(done += more);
+            }
+        }
+        all.waitForFinished();
     }
     int finished = int(parallel.size());
     if (options.progress)
