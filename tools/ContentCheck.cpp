@@ -14,17 +14,19 @@
 #include <uMediaTypes.h>
 #include <uMesh.h>
 
+#include <Settings.h>
+
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <thread>
 
 namespace velorix {
 
@@ -56,10 +58,10 @@ QString storedExtensionOf(const QString &fileName)
     return fileName.contains(QLatin1Char('.')) ? ExtractCodeExtension(fileName) : QString();
 }
 
-bool readWhole(const QString &path, QByteArray *content, QString *error)
+bool readWhole(const QString &path, qint64 limit, QByteArray *content, QString *error)
 {
     // A pipe or device left in a content folder is refused, not waited on.
-    std::optional<QByteArray> bytes = readRegularFile(path, TDecryptor::DefaultStreamLimit, error);
+    std::optional<QByteArray> bytes = readRegularFile(path, limit, error);
     if (!bytes)
         return false;
     *content = std::move(*bytes);
@@ -154,7 +156,7 @@ void checkFlash(FileReport &report, QByteArray content, bool plainOnly)
     report.ok = true;
 }
 
-void checkPicture(FileReport &report, QByteArray content)
+void checkPicture(FileReport &report, QByteArray content, qint64 limit)
 {
     if (!unscramble(report, content) || content.isEmpty()) {
         QString why;
@@ -169,38 +171,30 @@ void checkPicture(FileReport &report, QByteArray content)
         fail(report, QStringLiteral("no JPEG picture: ") + why);
         return;
     }
-    // The viewer offers a zoom level only when its picture fits the memory
-    // limit; the largest such level is decoded, which proves the smaller ones.
-    const qint64 limit = TJpegViewer::DefaultMemoryLimit;
-    const int denominators[] = {8, 4, 2, 1};
-    int largest = -1;
-    for (int i = 0; i < 4; ++i) {
-        const QSize size = header->scaled[i];
-        if (qint64(size.width()) * size.height() * 4 <= limit)
-            largest = i;
-    }
+    // The largest level the viewer offers is decoded, which proves the smaller ones.
+    const int largest = TJpegViewer::LargestLevel(*header, limit);
     report.facts.insert(QLatin1String("width"), header->fullSize.width());
     report.facts.insert(QLatin1String("height"), header->fullSize.height());
     report.facts.insert(QLatin1String("colourSpace"), header->colourSpace);
     report.facts.insert(QLatin1String("progressive"), header->progressive);
-    if (largest < 0) {
+    if (largest < 1) {
         fail(report, QStringLiteral("even 1/8 of the picture exceeds the memory limit"));
         return;
     }
-    const JpegDecoder::Result decoded =
-        JpegDecoder::decode(content, denominators[largest], JpegDecoder::Quality::Fast, limit);
+    const int denominator = TJpegViewer::DenominatorAt(largest);
+    const JpegDecoder::Result decoded = JpegDecoder::decode(content, denominator, JpegDecoder::Quality::Fast, limit);
     if (decoded.image.isNull() || decoded.damaged) {
-        fail(report, QStringLiteral("picture data damaged at 1/%1: %2").arg(denominators[largest]).arg(decoded.error));
+        fail(report, QStringLiteral("picture data damaged at 1/%1: %2").arg(denominator).arg(decoded.error));
         return;
     }
-    report.facts.insert(QLatin1String("largestScale"), QStringLiteral("1/%1").arg(denominators[largest]));
+    report.facts.insert(QLatin1String("largestScale"), QStringLiteral("1/%1").arg(denominator));
     report.ok = true;
 }
 
-void checkModel(FileReport &report, const QString &path)
+void checkModel(FileReport &report, const QString &path, qint64 limit)
 {
     TGLMultyMesh model;
-    if (!model.LoadFromFile(path)) {
+    if (!model.LoadFromFile(path, limit)) {
         fail(report, QStringLiteral("no 3D model: ") + model.errorString());
         return;
     }
@@ -276,108 +270,6 @@ void checkCompanion(FileReport &report, const QString &appDir)
 }
 
 } // namespace
-
-void FileFacts::insert(QLatin1String name, const QJsonValue &value)
-{
-    for (auto &fact : m_facts) {
-        if (fact.first == name) {
-            fact.second = value;
-            return;
-        }
-    }
-    if (m_facts.empty())
-        m_facts.reserve(8);
-    m_facts.emplace_back(name, value);
-}
-
-QJsonValue FileFacts::value(QAnyStringView name) const
-{
-    for (const auto &fact : m_facts)
-        if (QAnyStringView::compare(fact.first, name) == 0)
-            return fact.second;
-    return QJsonValue(QJsonValue::Undefined);
-}
-
-QJsonObject FileFacts::toJson() const
-{
-    QJsonObject object;
-    for (const auto &fact : m_facts)
-        object.insert(fact.first, fact.second);
-    return object;
-}
-
-QString FileReport::details() const
-{
-    const auto number = [this](const char *name) {
-        return QString::number(facts.value(QLatin1String(name)).toInteger());
-    };
-    const auto has = [this](const char *name) { return facts.contains(QLatin1String(name)); };
-    if (kind == QLatin1String("database"))
-        return ok ? QStringLiteral("user database") : QString();
-    if (kind == QLatin1String("flash") && has("avm"))
-        return QStringLiteral("Flash %1, %2 frames, %3, %4x%5")
-            .arg(number("version"), number("frames"), facts.value(QLatin1String("avm")).toString(),
-                 number("width"), number("height"));
-    if (kind == QLatin1String("picture") && has("colourSpace")) {
-        QString text = QStringLiteral("%1x%2, %3")
-                           .arg(number("width"), number("height"),
-                                facts.value(QLatin1String("colourSpace")).toString());
-        if (facts.value(QLatin1String("progressive")).toBool())
-            text += QStringLiteral(", progressive");
-        if (has("largestScale"))
-            text += QStringLiteral(", decodes up to ") + facts.value(QLatin1String("largestScale")).toString();
-        return text;
-    }
-    if (kind == QLatin1String("video") && has("videoStreams"))
-        return QStringLiteral("%1 video and %2 sound streams, %3x%4, %5 s")
-            .arg(number("videoStreams"), number("audioStreams"), number("width"), number("height"),
-                 QString::number(facts.value(QLatin1String("durationMs")).toDouble() / 1000.0, 'f', 1));
-    if (kind == QLatin1String("model") && has("objects"))
-        return QStringLiteral("%1 objects, %2 vertices, %3 triangles")
-            .arg(number("objects"), number("vertices"), number("triangles"));
-    if (kind == QLatin1String("document") && has("bytes"))
-        return QStringLiteral("%1 bytes").arg(number("bytes"));
-    return QString();
-}
-
-QString FileReport::line() const
-{
-    QString text = path + QStringLiteral(": ");
-    text += ok ? QStringLiteral("ok") : QStringLiteral("FAILED");
-    if (!mediaType.isEmpty())
-        text += QStringLiteral(" [") + mediaType + QLatin1Char(']');
-    text += QLatin1Char(' ') + kind;
-    if (!storedExtension.isEmpty()) {
-        text += QStringLiteral(" .") + storedExtension;
-        if (realExtension != storedExtension)
-            text += QStringLiteral(" (.") + realExtension + QLatin1Char(')');
-    }
-    if (!storage.isEmpty())
-        text += QLatin1Char(' ') + storage;
-    const QString found = details();
-    if (!found.isEmpty())
-        text += QStringLiteral(", ") + found;
-    if (!ok)
-        text += QStringLiteral(": ") + reason;
-    for (const QString &note : notes)
-        text += QStringLiteral("; note: ") + note;
-    return text;
-}
-
-QJsonObject FileReport::toJson() const
-{
-    QJsonObject object = facts.toJson();
-    object.insert(QStringLiteral("path"), path);
-    object.insert(QStringLiteral("mediaType"), mediaType);
-    object.insert(QStringLiteral("kind"), kind);
-    object.insert(QStringLiteral("storedExtension"), storedExtension);
-    object.insert(QStringLiteral("realExtension"), realExtension);
-    object.insert(QStringLiteral("storage"), storage);
-    object.insert(QStringLiteral("ok"), ok);
-    object.insert(QStringLiteral("reason"), reason);
-    object.insert(QStringLiteral("notes"), QJsonArray::fromStringList(notes));
-    return object;
-}
 
 QStringList installationFiles(const QString &appDir)
 {
@@ -459,7 +351,7 @@ FileReport describe(const QString &relativePath)
 }
 
 // Reads the file that `report` describes and completes the report.
-void inspect(FileReport &report, const QString &appDir, int videoTimeoutMs)
+void inspect(FileReport &report, const QString &appDir, const ContentLimits &limits)
 {
     const QString path = appDir + QLatin1Char('/') + report.path;
     if (report.kind == QLatin1String("database")) {
@@ -472,20 +364,20 @@ void inspect(FileReport &report, const QString &appDir, int videoTimeoutMs)
             return;
         }
         if (report.kind == QLatin1String("video")) {
-            checkVideo(report, path, videoTimeoutMs);
+            checkVideo(report, path, limits.videoRenderTestMs);
         } else if (report.kind == QLatin1String("model")) {
-            checkModel(report, path);
+            checkModel(report, path, limits.modelBytes);
         } else {
             QByteArray content;
             QString error;
-            if (!readWhole(path, &content, &error)) {
+            if (!readWhole(path, limits.streamBytes, &content, &error)) {
                 fail(report, error);
                 return;
             }
             if (report.kind == QLatin1String("flash"))
                 checkFlash(report, std::move(content), isShell(report.path));
             else if (report.kind == QLatin1String("picture"))
-                checkPicture(report, std::move(content));
+                checkPicture(report, std::move(content), limits.pictureBytes);
             else {
                 // Documents are copied out as they are stored; readable is enough.
                 report.storage = QStringLiteral("plain");
@@ -503,10 +395,26 @@ void inspect(FileReport &report, const QString &appDir, int videoTimeoutMs)
 
 } // namespace
 
-FileReport checkFile(const QString &appDir, const QString &relativePath, int videoTimeoutMs)
+ContentLimits::ContentLimits()
+    : streamBytes(TDecryptor::DefaultStreamLimit)
+    , pictureBytes(TJpegViewer::DefaultMemoryLimit)
+    , modelBytes(TGLMultyMesh::DefaultByteLimit)
+    , videoRenderTestMs(DefaultVideoRenderTestMs)
+{
+}
+
+ContentLimits::ContentLimits(const Settings &settings)
+    : streamBytes(TDecryptor::StreamLimit(settings))
+    , pictureBytes(TJpegViewer::MemoryLimit(settings))
+    , modelBytes(TGLMultyMesh::ByteLimit(settings))
+    , videoRenderTestMs(VideoRenderTestBound(settings))
+{
+}
+
+FileReport checkFile(const QString &appDir, const QString &relativePath, const ContentLimits &limits)
 {
     FileReport report = describe(relativePath);
-    inspect(report, appDir, videoTimeoutMs);
+    inspect(report, appDir, limits);
     return report;
 }
 
@@ -516,53 +424,57 @@ std::vector<FileReport> checkInstallation(const QString &appDir, const ContentCh
     const int total = int(files.size());
     std::vector<FileReport> reports;
     reports.reserve(files.size());
-    std::vector<int> parallel;
-    std::vector<int> onThisThread;
+    std::vector<FileReport *> parallel;
+    std::vector<FileReport *> onThisThread;
     for (int i = 0; i < total; ++i) {
         reports.push_back(describe(files.at(i)));
-        (reports.back().kind == QLatin1String("video") ? onThisThread : parallel).push_back(i);
+        (reports.back().kind == QLatin1String("video") ? onThisThread : parallel).push_back(&reports.back());
     }
-    std::atomic<int> next{0};
-    std::atomic<int> done{0};
-    const int count = int(parallel.size());
-    const auto checkNext = [&] {
-        const int n = next++;
-        if (n >= count)
-            return false;
-        inspect(reports[parallel[n]], appDir, options.videoTimeoutMs);
-        ++done;
-        return true;
-    };
-    int threads = options.threads > 0 ? options.threads : int(std::thread::hardware_concurrency());
-    threads = std::clamp(threads, 1, std::max(1, count));
-    // The calling thread checks files too, so one thread means no other.
-    std::vector<std::thread> workers;
-    for (int t = 1; t < threads; ++t)
-        workers.emplace_back([&] {
-            while (checkNext()) {
-            }
-        });
     // Redrawn at most every 50 ms: a terminal is slower than the readers.
     QElapsedTimer sinceShown;
     sinceShown.start();
     int shown = -1;
-    const auto showProgress = [&] {
+    const auto showProgress = [&](int done) {
         if (options.progress && done != shown && sinceShown.elapsed() >= 50) {
             shown = done;
             options.progress(shown, total);
             sinceShown.restart();
         }
     };
-    while (checkNext())
-        showProgress();
-    // Each worker has at most the file it is on left.
-    for (std::thread &worker : workers)
-        worker.join();
+    const int count = int(parallel.size());
+    const int threads =
+        std::clamp(options.threads > 0 ? options.threads : QThread::idealThreadCount(), 1, std::max(1, count));
+    if (threads == 1) {
+        for (int done = 0; done < count;) {
+            inspect(*parallel[done], appDir, options.limits);
+            showProgress(++done);
+        }
+    } else {
+        // The calling thread only waits, or counts the files done for the
+        // progress shown, which is its to call.
+        QThreadPool pool;
+        pool.setMaxThreadCount(threads);
+        QSemaphore checked;
+        const auto check = [&](FileReport *report) {
+            inspect(*report, appDir, options.limits);
+            if (options.progress)
+                checked.release();
+        };
+        QFuture<void> all = QtConcurrent::map(&pool, parallel, check);
+        if (options.progress) {
+            for (int done = 0; done < count;) {
+                const int more = std::max(1, checked.available());
+                checked.acquire(more);
+                showProgress(done += more);
+            }
+        }
+        all.waitForFinished();
+    }
     int finished = int(parallel.size());
     if (options.progress)
         options.progress(finished, total);
-    for (int index : onThisThread) {
-        inspect(reports[index], appDir, options.videoTimeoutMs);
+    for (FileReport *report : onThisThread) {
+        inspect(*report, appDir, options.limits);
         if (options.progress)
             options.progress(++finished, total);
     }

@@ -1,70 +1,41 @@
 #pragma once
 
-#include <QJsonObject>
+#include "ContentReport.h"
+
 #include <QString>
 #include <QStringList>
 
-#include <QJsonValue>
-
 #include <functional>
-#include <utility>
 #include <vector>
 
 namespace velorix {
 
-/// Named facts about a file. A thousand files are checked in the time the
-/// readers take, so facts are kept as a short list and become a JSON object
-/// only when one is written.
-class FileFacts
+class Settings;
+
+/// What the host holds a file to, each as the host takes it from its
+/// settings.
+struct ContentLimits
 {
-public:
-    void insert(QLatin1String name, const QJsonValue &value);
-    /// Undefined when there is no such fact.
-    QJsonValue value(QAnyStringView name) const;
-    bool contains(QAnyStringView name) const { return !value(name).isUndefined(); }
-    QJsonObject toJson() const;
+    /// The host's defaults, as without a settings file.
+    ContentLimits();
+    /// As the host reads them from `settings`.
+    explicit ContentLimits(const Settings &settings);
 
-private:
-    std::vector<std::pair<QLatin1String, QJsonValue>> m_facts;
-};
-
-/// What the content check found for one file of an installation.
-struct FileReport
-{
-    /// Relative to the installation, "/" separated.
-    QString path;
-    /// The media type of the folder; empty for start.swf and the database.
-    QString mediaType;
-    /// "flash", "picture", "video", "model", "document", "database" or "unknown".
-    QString kind;
-    /// The extension as stored ("dfg") and the one it stands for ("swf").
-    QString storedExtension;
-    QString realExtension;
-    /// "plain" or "scrambled"; empty where the file's kind has no such test.
-    QString storage;
-    bool ok = false;
-    /// Why the file does not open; empty when it does.
-    QString reason;
-    /// What was found, as named fields.
-    FileFacts facts;
-    /// What the administrator should know of a file that opens all the
-    /// same: a name found only ignoring letter case, a header that lies.
-    QStringList notes;
-
-    /// A short account of the facts, for the line of the report.
-    QString details() const;
-
-    /// One line of the text report.
-    QString line() const;
-    QJsonObject toJson() const;
+    /// "MaxMediaStreamBytes": the most of a movie or picture read into memory.
+    qint64 streamBytes;
+    /// "MaxPictureBytes": the most one decoded picture may take.
+    qint64 pictureBytes;
+    /// "MaxModelBytes": the most a 3D model may take.
+    qint64 modelBytes;
+    /// "VideoRenderTestMs": the render test's bound for each video.
+    int videoRenderTestMs;
 };
 
 struct ContentCheckOptions
 {
     /// Threads for the files that need no event loop; 0: one per core.
     int threads = 0;
-    /// The render test's bound for each video, in milliseconds.
-    int videoTimeoutMs = 0;
+    ContentLimits limits;
     /// Called after each file with the number done and the total, on the
     /// thread that called checkInstallation().
     std::function<void(int done, int total)> progress;
@@ -78,7 +49,8 @@ QStringList installationFiles(const QString &appDir);
 /// Checks one file of the installation. Reads it only; never throws. Videos
 /// run the render test, which runs the event loop: call this for them on the
 /// thread that owns it.
-FileReport checkFile(const QString &appDir, const QString &relativePath, int videoTimeoutMs = 0);
+FileReport checkFile(const QString &appDir, const QString &relativePath,
+                     const ContentLimits &limits = ContentLimits());
 
 /// Checks every file installationFiles() names, the files without an event
 /// loop in parallel, videos afterwards on the calling thread. The reports

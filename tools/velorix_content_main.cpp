@@ -6,6 +6,7 @@
 #include "ContentCheck.h"
 
 #include <FolderHandle.h>
+#include <IniSettings.h>
 #include <Path.h>
 #include <SafeFile.h>
 #include <uCrypto.h>
@@ -17,10 +18,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QJsonArray>
-#include <QJsonDocument>
+#include <QStandardPaths>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 #include <optional>
@@ -33,7 +34,7 @@ namespace {
 using namespace velorix::tool;
 
 const char kHelp[] =
-    "Usage: velorix-content check [--json] [--jobs N] [INSTALL-DIR]\n"
+    "Usage: velorix-content check [--json] [--jobs N] [--settings FILE] [INSTALL-DIR]\n"
     "       velorix-content pack SOURCE INSTALL-DIR --type TYPE [--scramble] [--force]\n"
     "       velorix-content unpack SOURCE TARGET-DIR [--force]\n"
     "       velorix-content --help\n"
@@ -54,9 +55,13 @@ const char kHelp[] =
     "  as the host finds them, ignoring letter case where no name matches\n"
     "  exactly; such names, and a movie header declaring a wrong length, are\n"
     "  noted. INSTALL-DIR is the current folder when omitted. Nothing is\n"
-    "  written.\n"
+    "  written. The limits are the host's (MaxMediaStreamBytes, MaxPictureBytes,\n"
+    "  MaxModelBytes, VideoRenderTestMs): from the settings file the installed\n"
+    "  host reads (beside it where its folder is writable, otherwise\n"
+    "  ~/.config/velorix/velorix.ini), the defaults without one.\n"
     "  --json      one JSON document on standard output instead of the lines\n"
     "  --jobs N    check N files at a time (default: one per core)\n"
+    "  --settings FILE  take the limits from this settings file instead\n"
     "  A progress bar is drawn on standard error when it is a terminal.\n"
     "\n"
     "pack SOURCE INSTALL-DIR --type TYPE [--scramble] [--force]\n"
@@ -102,6 +107,18 @@ bool takeFlag(QStringList &args, const QString &name)
     return args.removeAll(name) > 0;
 }
 
+// The settings file the installed host reads: the package puts the host in
+// lib/velorix/ beside bin/, and the host keeps its settings beside itself,
+// or in the user's configuration folder where it may not write.
+QString hostSettingsPath()
+{
+    const QString host =
+        QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../lib/velorix/velorix"));
+    const QString userFolder =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/velorix");
+    return IniSettings::locate(host, userFolder);
+}
+
 void drawProgress(int done, int total)
 {
     const int width = 40;
@@ -120,6 +137,10 @@ int check(QStringList args)
     bool hasJobs = false;
     if (!takeOption(args, QStringLiteral("--jobs"), &jobsText, &hasJobs))
         return usage(QStringLiteral("--jobs needs a number"));
+    QString settingsPath;
+    bool hasSettings = false;
+    if (!takeOption(args, QStringLiteral("--settings"), &settingsPath, &hasSettings))
+        return usage(QStringLiteral("--settings needs a settings file"));
     ContentCheckOptions options;
     if (hasJobs) {
         bool ok = false;
@@ -135,34 +156,28 @@ int check(QStringList args)
     const QString appDir = args.isEmpty() ? QDir::currentPath() : args.first();
     if (!QFileInfo(appDir).isDir())
         return usage(QStringLiteral("no installation folder at ") + appDir);
+    if (hasSettings && !QFileInfo(settingsPath).isFile())
+        return usage(QStringLiteral("no settings file at ") + settingsPath);
+    IniSettings settings(hasSettings ? settingsPath : hostSettingsPath());
+    if (!settings.load()) {
+        if (hasSettings) {
+            err() << "velorix-content: cannot read the settings file " << settingsPath << ": "
+                  << settings.errorString() << Qt::endl;
+            return Failure;
+        }
+        // As the host: a file it cannot read leaves the defaults.
+        err() << "velorix-content: settings file not read, the defaults apply: " << settings.errorString()
+              << Qt::endl;
+    }
+    options.limits = ContentLimits(settings);
     if (isatty(STDERR_FILENO))
         options.progress = drawProgress;
 
     const std::vector<FileReport> reports = checkInstallation(appDir, options);
-    int failed = 0;
-    for (const FileReport &report : reports)
-        failed += report.ok ? 0 : 1;
-    const int total = int(reports.size());
-    if (json) {
-        QJsonArray files;
-        for (const FileReport &report : reports)
-            files.append(report.toJson());
-        QJsonObject summary;
-        summary.insert(QStringLiteral("files"), total);
-        summary.insert(QStringLiteral("ok"), total - failed);
-        summary.insert(QStringLiteral("failed"), failed);
-        QJsonObject document;
-        document.insert(QStringLiteral("installation"), QDir(appDir).absolutePath());
-        document.insert(QStringLiteral("files"), files);
-        document.insert(QStringLiteral("summary"), summary);
-        out() << QJsonDocument(document).toJson(QJsonDocument::Indented);
-    } else {
-        for (const FileReport &report : reports)
-            out() << report.line() << '\n';
-        out() << total << " files checked: " << (total - failed) << " ok, " << failed << " failed" << '\n';
-    }
+    out() << (json ? QString::fromUtf8(jsonReport(appDir, reports)) : textReport(reports));
     out().flush();
-    return failed == 0 ? Ok : Failure;
+    const bool allOpen = std::all_of(reports.begin(), reports.end(), [](const FileReport &report) { return report.ok; });
+    return allOpen ? Ok : Failure;
 }
 
 // Writes what `source` holds from its start to the file `target`, scrambled

@@ -3,6 +3,7 @@
 #include "SwfReader.h"
 
 #include <FolderHandle.h>
+#include <JpegInput.h>
 #include <Path.h>
 #include <SafeFile.h>
 #include <Settings.h>
@@ -12,15 +13,11 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <utility>
-
-// jpeglib.h needs size_t and FILE declared before it.
-#include <jpeglib.h>
 
 namespace {
 
@@ -99,87 +96,6 @@ void xorBlock(char *data, const char *pattern, qsizetype n)
         data[i] = char(data[i] ^ pattern[i]);
 }
 
-struct JpegErrorManager
-{
-    jpeg_error_mgr base;
-    std::jmp_buf jump;
-};
-
-// libjpeg's default error exit ends the process; ours returns to the test instead.
-[[noreturn]] void jpegErrorExit(j_common_ptr info)
-{
-    std::longjmp(reinterpret_cast<JpegErrorManager *>(info->err)->jump, 1);
-}
-
-// Warnings about odd but readable data are not the test's business.
-void jpegQuiet(j_common_ptr) {}
-
-// Feeds libjpeg from a file a block at a time, so that a header test never
-// needs the whole file in memory.
-struct DeviceSource
-{
-    jpeg_source_mgr base;
-    QIODevice *device;
-    char *buffer;
-    qint64 capacity;
-};
-
-void sourceInit(j_decompress_ptr) {}
-void sourceTerm(j_decompress_ptr) {}
-
-boolean sourceFill(j_decompress_ptr info)
-{
-    static const JOCTET endOfImage[] = {0xFF, JPEG_EOI};
-    auto *source = reinterpret_cast<DeviceSource *>(info->src);
-    const qint64 got = source->device->read(source->buffer, source->capacity);
-    if (got <= 0) {
-        // As libjpeg's own memory source: a fake end marker ends a short file.
-        source->base.next_input_byte = endOfImage;
-        source->base.bytes_in_buffer = 2;
-        return TRUE;
-    }
-    source->base.next_input_byte = reinterpret_cast<const JOCTET *>(source->buffer);
-    source->base.bytes_in_buffer = size_t(got);
-    return TRUE;
-}
-
-void sourceSkip(j_decompress_ptr info, long count)
-{
-    auto *source = reinterpret_cast<DeviceSource *>(info->src);
-    while (count > long(source->base.bytes_in_buffer)) {
-        count -= long(source->base.bytes_in_buffer);
-        sourceFill(info);
-    }
-    source->base.next_input_byte += count;
-    source->base.bytes_in_buffer -= size_t(count);
-}
-
-// Kept free of C++ objects with destructors: longjmp skips them.
-bool parseJpegHeader(DeviceSource *source)
-{
-    jpeg_decompress_struct info;
-    JpegErrorManager errors;
-    info.err = jpeg_std_error(&errors.base);
-    errors.base.error_exit = jpegErrorExit;
-    errors.base.output_message = jpegQuiet;
-    if (setjmp(errors.jump)) {
-        jpeg_destroy_decompress(&info);
-        return false;
-    }
-    jpeg_create_decompress(&info);
-    source->base.init_source = sourceInit;
-    source->base.fill_input_buffer = sourceFill;
-    source->base.skip_input_data = sourceSkip;
-    source->base.resync_to_restart = jpeg_resync_to_restart;
-    source->base.term_source = sourceTerm;
-    source->base.next_input_byte = nullptr;
-    source->base.bytes_in_buffer = 0;
-    info.src = &source->base;
-    const int result = jpeg_read_header(&info, TRUE);
-    jpeg_destroy_decompress(&info);
-    return result == JPEG_HEADER_OK;
-}
-
 // IsJpg() on the device's content from its start.
 bool deviceIsJpg(QIODevice &device)
 {
@@ -187,12 +103,7 @@ bool deviceIsJpg(QIODevice &device)
         return true;
     if (!device.seek(0))
         return false;
-    QByteArray buffer(64 * 1024, Qt::Uninitialized);
-    DeviceSource source{};
-    source.device = &device;
-    source.buffer = buffer.data();
-    source.capacity = buffer.size();
-    return parseJpegHeader(&source);
+    return velorix::jpeg::headerParses(device);
 }
 
 } // namespace

@@ -1,15 +1,12 @@
 #include "JpegDecoder.h"
 
+#include <JpegInput.h>
+
 #include <algorithm>
 #include <climits>
-#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-
-// jpeglib.h needs size_t and FILE declared before it.
-#include <jerror.h>
-#include <jpeglib.h>
 
 namespace velorix {
 
@@ -47,28 +44,16 @@ constexpr qint64 WorkPerByte = 32;
 
 // What libjpeg's callbacks reach. Allocated before setjmp and only reached
 // through a pointer afterwards, so a longjmp leaves it intact.
-struct Decoding;
-
-// libjpeg hands its callbacks the error manager; this leads back.
-struct ErrorHandler
-{
-    jpeg_error_mgr base;
-    Decoding *owner;
-};
-
 struct Decoding
 {
     jpeg_decompress_struct info;
-    ErrorHandler errors;
+    // Its message, its warnings and whether the data ended while rows were
+    // being produced.
+    jpeg::ErrorManager errors;
     jpeg_progress_mgr progress;
-    std::jmp_buf jump;
     const std::atomic_bool *cancel = nullptr;
-    bool outputStarted = false;
-    bool warned = false;
-    bool endReached = false; // the data ended while rows were being produced
     bool cancelled = false;
     bool overBudget = false;
-    char message[JMSG_LENGTH_MAX] = {};
     QImage image;
     int rowsDone = 0;
     // The work budget, and where the count of blocks decoded stands: the
@@ -83,34 +68,7 @@ struct Decoding
 
 Decoding *decodingOf(j_common_ptr info)
 {
-    return reinterpret_cast<ErrorHandler *>(info->err)->owner;
-}
-
-[[noreturn]] void errorExit(j_common_ptr info)
-{
-    Decoding *d = decodingOf(info);
-    info->err->format_message(info, d->message);
-    std::longjmp(d->jump, 1);
-}
-
-// Warnings about damaged data are remembered, not printed: the picture is
-// shown as far as it decodes.
-void emitMessage(j_common_ptr info, int level)
-{
-    if (level >= 0)
-        return;
-    Decoding *d = decodingOf(info);
-    if (!d->warned)
-        info->err->format_message(info, d->message);
-    d->warned = true;
-    // The data ended: the rest would come out flat grey, slowly for a large
-    // picture, so it is filled in at once instead.
-    const int code = info->err->msg_code;
-    const bool atEnd = code == JWRN_JPEG_EOF
-                       || (code == JWRN_HIT_MARKER
-                           && reinterpret_cast<j_decompress_ptr>(info)->unread_marker == JPEG_EOI);
-    if (atEnd && d->outputStarted)
-        d->endReached = true;
+    return static_cast<Decoding *>(jpeg::errorsOf(info)->owner);
 }
 
 // The blocks one iMCU row of the current scan holds: an interleaved scan
@@ -146,35 +104,24 @@ void countWork(Decoding *d, j_decompress_ptr info)
 void progressMonitor(j_common_ptr common)
 {
     Decoding *d = decodingOf(common);
+    char message[JMSG_LENGTH_MAX];
     if (d->cancel && d->cancel->load(std::memory_order_relaxed)) {
         d->cancelled = true;
-        std::longjmp(d->jump, 1);
+        std::longjmp(d->errors.jump, 1);
     }
     const auto info = reinterpret_cast<j_decompress_ptr>(common);
     if (info->input_scan_number > MaxScans) {
-        std::snprintf(d->message, sizeof d->message, "more than %d scans", MaxScans);
-        std::longjmp(d->jump, 1);
+        std::snprintf(message, sizeof message, "more than %d scans", MaxScans);
+        jpeg::giveUp(common, message);
     }
     countWork(d, info);
     if (d->work > d->workBudget) {
-        std::snprintf(d->message, sizeof d->message,
-                      "damaged data: %lld bytes cannot hold a picture of %ux%u in %d scans",
+        std::snprintf(message, sizeof message, "damaged data: %lld bytes cannot hold a picture of %ux%u in %d scans",
                       static_cast<long long>(d->dataBytes), info->image_width, info->image_height,
                       info->input_scan_number);
         d->overBudget = true;
-        std::longjmp(d->jump, 1);
+        jpeg::giveUp(common, message);
     }
-}
-
-void startDecompressor(Decoding *d, const QByteArray &data)
-{
-    d->info.err = jpeg_std_error(&d->errors.base);
-    d->errors.owner = d;
-    d->errors.base.error_exit = errorExit;
-    d->errors.base.emit_message = emitMessage;
-    jpeg_create_decompress(&d->info);
-    jpeg_mem_src(&d->info, reinterpret_cast<const unsigned char *>(data.constData()),
-                 static_cast<unsigned long>(data.size()));
 }
 
 // libjpeg's fallback for a source that ends before its image: keeps the
@@ -212,16 +159,16 @@ void cmykRowToRgb(const JSAMPLE *in, uchar *out, int width, bool inverted)
 // longjmp skips them.
 bool readHeaderInto(Decoding *d, const QByteArray &data, JpegHeader *header)
 {
-    if (setjmp(d->jump))
+    if (setjmp(d->errors.jump))
         return false;
-    startDecompressor(d, data);
+    jpeg::start(d->info, d->errors, data, d);
     if (jpeg_read_header(&d->info, TRUE) != JPEG_HEADER_OK) {
-        std::snprintf(d->message, sizeof d->message, "no picture in the data");
+        std::snprintf(d->errors.message, sizeof d->errors.message, "no picture in the data");
         return false;
     }
     // An 8-bit build reads a 12-bit header but cannot decode it.
     if (d->info.data_precision != 8) {
-        std::snprintf(d->message, sizeof d->message, "%d-bit samples", d->info.data_precision);
+        std::snprintf(d->errors.message, sizeof d->errors.message, "%d-bit samples", d->info.data_precision);
         return false;
     }
     header->fullSize = QSize(int(d->info.image_width), int(d->info.image_height));
@@ -247,9 +194,9 @@ bool readHeaderInto(Decoding *d, const QByteArray &data, JpegHeader *header)
 bool decodeInto(Decoding *d, const QByteArray &data, int denominator, JpegDecoder::Quality quality,
                 qint64 memoryLimit)
 {
-    if (setjmp(d->jump))
+    if (setjmp(d->errors.jump))
         return false;
-    startDecompressor(d, data);
+    jpeg::start(d->info, d->errors, data, d);
     d->dataBytes = data.size();
     d->workBudget = WorkAllowance + WorkPerByte * d->dataBytes;
     d->progress.progress_monitor = progressMonitor;
@@ -257,11 +204,11 @@ bool decodeInto(Decoding *d, const QByteArray &data, int denominator, JpegDecode
     if (memoryLimit > 0)
         d->info.mem->max_memory_to_use = long(std::min<qint64>(memoryLimit, LONG_MAX));
     if (jpeg_read_header(&d->info, TRUE) != JPEG_HEADER_OK) {
-        std::snprintf(d->message, sizeof d->message, "no picture in the data");
+        std::snprintf(d->errors.message, sizeof d->errors.message, "no picture in the data");
         return false;
     }
     if (d->info.data_precision != 8) {
-        std::snprintf(d->message, sizeof d->message, "%d-bit samples", d->info.data_precision);
+        std::snprintf(d->errors.message, sizeof d->errors.message, "%d-bit samples", d->info.data_precision);
         return false;
     }
     d->info.scale_num = 1;
@@ -283,19 +230,21 @@ bool decodeInto(Decoding *d, const QByteArray &data, int denominator, JpegDecode
     } else if (space == JCS_YCbCr || space == JCS_RGB) {
         d->info.out_color_space = JCS_EXT_BGRX;
     } else {
-        std::snprintf(d->message, sizeof d->message, "%d colour components", d->info.num_components);
+        std::snprintf(d->errors.message, sizeof d->errors.message, "%d colour components", d->info.num_components);
         return false;
     }
     jpeg_calc_output_dimensions(&d->info);
     d->image = QImage(int(d->info.output_width), int(d->info.output_height), format);
     if (d->image.isNull()) {
-        std::snprintf(d->message, sizeof d->message, "no memory for %ux%u pixels", d->info.output_width,
+        std::snprintf(d->errors.message, sizeof d->errors.message, "no memory for %ux%u pixels", d->info.output_width,
                       d->info.output_height);
         return false;
     }
 
     jpeg_start_decompress(&d->info);
-    d->outputStarted = true;
+    // From here the data ending early leaves the rest flat grey, slowly for a
+    // large picture, so it is filled in at once instead.
+    d->errors.watchForEnd = true;
     const bool cmyk = d->info.out_color_space == JCS_CMYK;
     std::unique_ptr<JSAMPLE[]> cmykRows;
     const int batch = std::max(1, d->info.rec_outbuf_height);
@@ -304,7 +253,7 @@ bool decodeInto(Decoding *d, const QByteArray &data, int denominator, JpegDecode
     const bool inverted = d->info.saw_Adobe_marker;
     JSAMPROW rows[16];
     while (d->info.output_scanline < d->info.output_height) {
-        if (d->endReached)
+        if (d->errors.endReached)
             break;
         if (d->cancel && d->cancel->load(std::memory_order_relaxed)) {
             d->cancelled = true;
@@ -341,7 +290,7 @@ std::optional<JpegHeader> JpegDecoder::readHeader(const QByteArray &data, QStrin
     jpeg_destroy_decompress(&d->info);
     if (!ok) {
         if (error)
-            *error = QString::fromLocal8Bit(d->message);
+            *error = QString::fromLocal8Bit(d->errors.message);
         return std::nullopt;
     }
     return header;
@@ -368,16 +317,16 @@ JpegDecoder::Result JpegDecoder::decode(const QByteArray &data, int denominator,
     // decoded is a sliver of a picture that is mostly made up.
     if (d->overBudget) {
         result.damaged = true;
-        result.error = QString::fromLocal8Bit(d->message);
+        result.error = QString::fromLocal8Bit(d->errors.message);
         return result;
     }
     if (!ok && d->rowsDone == 0) {
-        result.error = QString::fromLocal8Bit(d->message);
+        result.error = QString::fromLocal8Bit(d->errors.message);
         return result;
     }
-    result.damaged = !ok || d->warned || d->rowsDone < d->image.height();
+    result.damaged = !ok || d->errors.warned || d->rowsDone < d->image.height();
     if (result.damaged)
-        result.error = QString::fromLocal8Bit(d->message);
+        result.error = QString::fromLocal8Bit(d->errors.message);
     fillRest(d->image, d->rowsDone);
     result.image = std::move(d->image);
     return result;

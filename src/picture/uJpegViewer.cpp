@@ -71,10 +71,7 @@ TJpegViewer::TJpegViewer(QIODevice &stream, JpegViewerWindow &window, const Opti
         throw JpegLoadError("no picture: " + error.toStdString());
     m_header = *header;
 
-    // A level whose picture would not fit the memory allowed is not offered.
-    m_maxLevel = 4;
-    while (m_maxLevel >= 1 && pictureBytes(m_maxLevel) > m_options.memoryLimit)
-        --m_maxLevel;
+    m_maxLevel = LargestLevel(m_header, m_options.memoryLimit);
     if (m_maxLevel < 1)
         throw JpegLoadError("the picture is too large even at 1/8");
 
@@ -116,20 +113,26 @@ TJpegViewer::~TJpegViewer()
     joinWorker();
 }
 
-int TJpegViewer::denominatorAt(int level)
+int TJpegViewer::DenominatorAt(int level)
 {
     return level <= 1 ? 8 : 8 >> (level - 1);
+}
+
+int TJpegViewer::LargestLevel(const JpegHeader &header, qint64 memoryLimit)
+{
+    // A level whose picture would not fit the memory allowed is not offered.
+    int level = 4;
+    for (; level >= 1; --level) {
+        const QSize size = header.sizeAt(DenominatorAt(level));
+        if (qint64(size.width()) * qint64(size.height()) * 4 <= memoryLimit)
+            break;
+    }
+    return level;
 }
 
 QSize TJpegViewer::sizeAt(int level) const
 {
     return m_header.sizeAt(denominatorAt(level));
-}
-
-qint64 TJpegViewer::pictureBytes(int level) const
-{
-    const QSize size = sizeAt(level);
-    return qint64(size.width()) * qint64(size.height()) * 4;
 }
 
 void TJpegViewer::computeFitLevel()

@@ -67,6 +67,13 @@ public:
     /// otherwise DefaultMemoryLimit.
     static qint64 MemoryLimit(const Settings &settings);
 
+    /// The largest zoom level (1 to 4) whose picture, 4 bytes a pixel, fits
+    /// `memoryLimit`; 0 when not even 1/8 fits. Levels above it are not
+    /// offered, and the content check decodes the picture at it.
+    static int LargestLevel(const JpegHeader &header, qint64 memoryLimit);
+    /// The scale denominator a level decodes at: 8, 8, 4, 2, 1.
+    static int DenominatorAt(int level);
+
     struct Options
     {
         /// What one decoded picture (4 bytes a pixel) and libjpeg's working
@@ -152,8 +159,7 @@ public:
 private:
     enum class Mode { In, Out, Resize };
 
-    static int denominatorAt(int level);
-    qint64 pictureBytes(int level) const;
+    static int denominatorAt(int level) { return DenominatorAt(level); }
     void computeFitLevel();
     void fitToScreen();
     void layout(Mode mode);

@@ -2,6 +2,8 @@
 // the tool, and pack/unpack.
 
 #include <ContentCheck.h>
+#include <IniSettings.h>
+#include <uJpegViewer.h>
 
 #include <JpegFixtures.h>
 #include <MeshShapes.h>
@@ -15,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QBuffer>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -320,9 +323,16 @@ struct Outcome
     QByteArray err;
 };
 
-Outcome tool(const QStringList &arguments)
+// `configHome` stands for the user's configuration folder, where the tool
+// finds the host's settings file; by default an empty one, so that no
+// settings of the machine's user reach the tests.
+Outcome tool(const QStringList &arguments, const QString &configHome = QString())
 {
+    static const QTemporaryDir emptyConfig;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome.isEmpty() ? emptyConfig.path() : configHome);
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.start(QStringLiteral(VELORIX_CONTENT_TOOL), arguments);
     EXPECT_TRUE(process.waitForFinished(120000));
     Outcome outcome;
@@ -759,4 +769,167 @@ TEST(ContentCheck, NamesThatMatchOnlyIgnoringCaseAreNoted)
     EXPECT_TRUE(outcome.out.contains("START.SWF: ok flash .SWF (.swf) plain, Flash 10, 1 frames, AVM1, 640x480; note: "
                                      "START.SWF matches start.swf only ignoring case"))
         << outcome.out.constData();
+}
+
+// ---- the host's limits -----------------------------------------------------
+
+namespace {
+
+// The line the text report gives for `path`.
+QByteArray lineOf(const QByteArray &report, const char *path)
+{
+    for (const QByteArray &line : report.split('\n'))
+        if (line.startsWith(QByteArray(path) + ": "))
+            return line;
+    return QByteArray();
+}
+
+} // namespace
+
+TEST(ContentLimits, TheVerdictFollowsTheHostsSettings)
+{
+    TestDatabase install;
+    const QByteArray picture = jpegPicture(800, 600, 3);
+    const QByteArray lesson = movie(2);
+    const QByteArray cube = model();
+    write(install.appDir() + QStringLiteral("/start.swf"), movie(1));
+    write(install.appDir() + QStringLiteral("/data/photo/map.jpg"), picture);
+    write(install.appDir() + QStringLiteral("/data/animation/lesson.dfg"), lesson);
+    write(install.appDir() + QStringLiteral("/data/interact/cube.gms"), cube);
+
+    struct Case
+    {
+        const char *what;
+        const char *key; // nullptr: no settings file
+        qint64 value;
+        const char *file;
+        QByteArray line; // what the file's line ends with
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"no settings: full size", nullptr, 0, "data/photo/map.jpg", "800x600, YCbCr, decodes up to 1/1", 0},
+        {"full size just over", "MaxPictureBytes", 800 * 600 * 4 - 1, "data/photo/map.jpg",
+         "800x600, YCbCr, decodes up to 1/2", 0},
+        {"1/8 just fits", "MaxPictureBytes", 100 * 75 * 4, "data/photo/map.jpg", "800x600, YCbCr, decodes up to 1/8", 0},
+        {"not even 1/8", "MaxPictureBytes", 100 * 75 * 4 - 1, "data/photo/map.jpg",
+         "800x600, YCbCr: even 1/8 of the picture exceeds the memory limit", 1},
+        {"a movie as large as the stream limit", "MaxMediaStreamBytes", lesson.size(), "data/animation/lesson.dfg",
+         "plain, Flash 10, 2 frames, AVM1, 640x480", 1 /* the larger picture fails */},
+        {"a movie over the stream limit", "MaxMediaStreamBytes", lesson.size() - 1, "data/animation/lesson.dfg",
+         "is larger than " + QByteArray::number(lesson.size() - 1) + " bytes", 1},
+        {"a picture over the stream limit", "MaxMediaStreamBytes", picture.size() - 1, "data/photo/map.jpg",
+         "is larger than " + QByteArray::number(picture.size() - 1) + " bytes", 1},
+        {"a model over its limit", "MaxModelBytes", cube.size() - 1, "data/interact/cube.gms",
+         "is larger than " + QByteArray::number(cube.size() - 1) + " bytes (MaxModelBytes)", 1},
+    };
+    for (const Case &c : cases) {
+        QTemporaryDir config;
+        QStringList arguments{QStringLiteral("check"), install.appDir()};
+        if (c.key) {
+            // As an administrator writes it, in the file the host reads.
+            IniSettings settings(config.filePath(QStringLiteral("velorix/velorix.ini")));
+            ASSERT_TRUE(settings.setValue(QStringLiteral("GeneralSettings"), QString::fromLatin1(c.key),
+                                          QString::number(c.value)));
+            ASSERT_TRUE(settings.save()) << qPrintable(settings.errorString());
+        }
+        const Outcome outcome = tool(arguments, config.path());
+        const QByteArray line = lineOf(outcome.out, c.file);
+        EXPECT_TRUE(line.endsWith(c.line)) << c.what << ": " << line.constData();
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << c.what << "\n" << outcome.out.constData();
+        // The same limits named on the command line.
+        if (c.key) {
+            const Outcome named = tool({QStringLiteral("check"), QStringLiteral("--settings"),
+                                        config.filePath(QStringLiteral("velorix/velorix.ini")), install.appDir()});
+            EXPECT_EQ(named.out, outcome.out) << c.what;
+        }
+    }
+}
+
+TEST(ContentLimits, ASettingsFileNamedButMissingIsAUsageError)
+{
+    TestDatabase install;
+    write(install.appDir() + QStringLiteral("/start.swf"), movie(1));
+    const Outcome outcome =
+        tool({QStringLiteral("check"), QStringLiteral("--settings"), install.appDir() + QStringLiteral("/none.ini"),
+              install.appDir()});
+    EXPECT_EQ(outcome.exitCode, 2);
+    EXPECT_TRUE(outcome.err.contains("no settings file at ")) << outcome.err.constData();
+    EXPECT_TRUE(outcome.out.isEmpty());
+}
+
+namespace {
+
+class SilentWindow : public JpegViewerWindow
+{
+public:
+    QSize client{800, 600};
+    QSize clientSize() const override { return client; }
+    int frameHeight() const override { return 50; }
+    void setClientSize(const QSize &size) override { client = size; }
+    void removeMaximizeButton() override {}
+    bool isMaximized() const override { return false; }
+    QRect workArea() const override { return {0, 0, 1280, 994}; }
+    void repaint() override {}
+};
+
+} // namespace
+
+// The check proves a picture at the level the viewer offers last, so both
+// must reach the same one from the same limit.
+TEST(ContentLimits, TheViewerAndTheCheckChooseTheSameLevel)
+{
+    struct Case
+    {
+        QSize picture;
+        qint64 limit;
+        int level; // 0: the viewer refuses it and the check fails it
+    };
+    const Case cases[] = {
+        {{640, 480}, TJpegViewer::DefaultMemoryLimit, 4},
+        {{640, 480}, 640 * 480 * 4, 4},
+        {{640, 480}, 640 * 480 * 4 - 1, 3},
+        {{640, 480}, 320 * 240 * 4 - 1, 2},
+        {{640, 480}, 160 * 120 * 4 - 1, 1},
+        {{640, 480}, 80 * 60 * 4 - 1, 0},
+        // Scaled sizes round up: 1/2 of 1001 × 999 is 501 × 500.
+        {{1001, 999}, 501 * 500 * 4, 3},
+        {{1001, 999}, 501 * 500 * 4 - 1, 2},
+        {{1001, 999}, 126 * 125 * 4, 1},
+        {{1001, 999}, 126 * 125 * 4 - 1, 0},
+        {{9, 7}, 2 * 1 * 4, 1},
+        {{9, 7}, 9 * 7 * 4, 4},
+    };
+    TestDatabase install;
+    for (const Case &c : cases) {
+        const QString what = QStringLiteral("%1x%2 under %3 bytes")
+                                 .arg(c.picture.width())
+                                 .arg(c.picture.height())
+                                 .arg(c.limit);
+        const QByteArray picture = jpegPicture(c.picture.width(), c.picture.height(), 3);
+        write(install.appDir() + QStringLiteral("/data/photo/p.jpg"), picture);
+
+        QBuffer stream;
+        stream.setData(picture);
+        stream.open(QIODevice::ReadOnly);
+        SilentWindow window;
+        TJpegViewer::Options options;
+        options.memoryLimit = c.limit;
+        options.threaded = false;
+        int viewerLevel = 0;
+        try {
+            viewerLevel = TJpegViewer(stream, window, options).MaxLevel();
+        } catch (const JpegLoadError &) {
+        }
+
+        ContentLimits limits;
+        limits.pictureBytes = c.limit;
+        const FileReport report = checkFile(install.appDir(), QStringLiteral("data/photo/p.jpg"), limits);
+
+        EXPECT_EQ(viewerLevel, c.level) << qPrintable(what);
+        EXPECT_EQ(report.ok, c.level > 0) << qPrintable(what) << ": " << qPrintable(report.line());
+        const QString expected =
+            c.level > 0 ? QStringLiteral("1/%1").arg(TJpegViewer::DenominatorAt(c.level)) : QString();
+        EXPECT_EQ(report.facts.value(QStringLiteral("largestScale")).toString(), expected)
+            << qPrintable(what) << ": " << qPrintable(report.line());
+    }
 }
