@@ -13,6 +13,9 @@
 
 #include <functional>
 
+using velorix::TAssocStringArray;
+using velorix::TMediaObjects;
+
 namespace {
 
 TEST(TAssocStringArray, KeepsPairsInOrderAndFindsTheFirstExactKey)
