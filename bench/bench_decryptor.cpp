@@ -12,6 +12,8 @@
 #include <map>
 #include <string>
 
+using velorix::TDecryptor;
+
 namespace {
 
 // A picture-sized buffer that stays in the caches, and a movie-sized one that does not.

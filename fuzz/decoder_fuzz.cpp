@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+using velorix::TDecryptor;
 using velorix::fuzz::readFile;
 
 namespace {

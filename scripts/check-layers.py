@@ -33,7 +33,7 @@ LAYERS = {
     "src/viewers": ["src/messaging", "src/picture", "src/flash", "src/mesh", "src/video"],
     "src/shell": ["src/commands", "src/viewers"],
     "tools": ["src/store", "src/media", "src/picture", "src/mesh", "src/video"],
-    "demo/tool": ["src/store", "src/media"],
+    "demo/tool": ["tools"],
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]', re.MULTILINE)

@@ -4,11 +4,11 @@
 #include <FolderHandle.h>
 #include <JpegDecoder.h>
 #include <MediaCopies.h>
+#include <MediaNaming.h>
 #include <Path.h>
 #include <StoreConfig.h>
 #include <SwfReader.h>
 #include <uChecker.h>
-#include <uCrypto.h>
 #include <uDecryptor.h>
 #include <uJpegViewer.h>
 #include <uMediaTypes.h>
@@ -35,29 +35,6 @@ namespace {
 const QString kShell = QStringLiteral("start.swf");
 const QString kDatabase = QStringLiteral("database/velorix_db.adb");
 
-QString kindOf(const QString &realExtension)
-{
-    // Literals, so that a thousand reports share their text.
-    if (realExtension == QLatin1String("swf"))
-        return QStringLiteral("flash");
-    if (realExtension == QLatin1String("jpg"))
-        return QStringLiteral("picture");
-    if (realExtension == QLatin1String("avi"))
-        return QStringLiteral("video");
-    if (realExtension == QLatin1String("gms"))
-        return QStringLiteral("model");
-    if (realExtension == QLatin1String("doc"))
-        return QStringLiteral("document");
-    return QStringLiteral("unknown");
-}
-
-// The extension as the host reads it to decide how to open a file: all
-// after the first dot, case kept.
-QString storedExtensionOf(const QString &fileName)
-{
-    return fileName.contains(QLatin1Char('.')) ? ExtractCodeExtension(fileName) : QString();
-}
-
 bool readWhole(const QString &path, qint64 limit, QByteArray *content, QString *error)
 {
     // A pipe or device left in a content folder is refused, not waited on.
@@ -72,16 +49,15 @@ bool readWhole(const QString &path, qint64 limit, QByteArray *content, QString *
 // scrambled, and leaves the usable content in `content`.
 bool unscramble(FileReport &report, QByteArray &content)
 {
-    if (TDecryptor::IsValid(content, report.realExtension)) {
+    switch (TDecryptor::Classify(content, report.realExtension)) {
+    case TDecryptor::Storage::Plain:
         report.storage = QStringLiteral("plain");
         return true;
-    }
-    QByteArray deciphered = content;
-    TDecryptor::Decipher(deciphered, QByteArray());
-    if (TDecryptor::IsValid(deciphered, report.realExtension)) {
+    case TDecryptor::Storage::Scrambled:
         report.storage = QStringLiteral("scrambled");
-        content = std::move(deciphered);
         return true;
+    case TDecryptor::Storage::Neither:
+        break;
     }
     return false;
 }
@@ -105,35 +81,40 @@ bool hasSwfSignature(const QByteArray &content)
 
 void checkFlash(FileReport &report, QByteArray content, bool plainOnly)
 {
-    // The content decoder's test (a sound movie with frames), inspected once
-    // for the plain form and once more only when that fails.
+    // The content decoder's test (a sound movie with frames), each form
+    // inspected once, its findings kept.
     const SwfReader reader;
-    SwfInfo info = reader.inspect(content);
-    const auto playable = [](const SwfInfo &movie) { return movie.playableFrames() > 0; };
-    if (!playable(info) && !plainOnly) {
-        QByteArray deciphered = content;
-        TDecryptor::Decipher(deciphered, QByteArray());
-        const SwfInfo decipheredInfo = reader.inspect(deciphered);
-        if (playable(decipheredInfo)) {
-            report.storage = QStringLiteral("scrambled");
-            info = decipheredInfo;
-        } else {
-            // The reason of whichever form carries a movie's signature tells
-            // the author what is wrong with it.
-            const bool looksScrambled = !hasSwfSignature(content) && hasSwfSignature(deciphered);
-            const SwfInfo &found = looksScrambled ? decipheredInfo : info;
-            fail(report, (looksScrambled ? QStringLiteral("damaged scrambled Flash movie: ")
-                                         : QStringLiteral("no Flash movie, plain or scrambled: "))
-                             + (found.isValid() ? QStringLiteral("no frames") : found.errorString()));
-            return;
-        }
-    } else if (!playable(info)) {
+    SwfInfo info;
+    SwfInfo decipheredInfo;
+    int inspected = 0;
+    const auto playable = [&](const QByteArray &bytes) {
+        SwfInfo &found = inspected++ == 0 ? info : decipheredInfo;
+        found = reader.inspect(bytes);
+        return found.playableFrames() > 0;
+    };
+    const TDecryptor::Storage storage = plainOnly
+        ? (playable(content) ? TDecryptor::Storage::Plain : TDecryptor::Storage::Neither)
+        : TDecryptor::Classify(content, playable);
+    if (storage == TDecryptor::Storage::Neither && !plainOnly) {
+        // The reason of whichever form carries a movie's signature tells
+        // the author what is wrong with it.
+        QByteArray scrambledForm = content;
+        TDecryptor::Decipher(scrambledForm, QByteArray());
+        const bool looksScrambled = !hasSwfSignature(content) && hasSwfSignature(scrambledForm);
+        const SwfInfo &found = looksScrambled ? decipheredInfo : info;
+        fail(report, (looksScrambled ? QStringLiteral("damaged scrambled Flash movie: ")
+                                     : QStringLiteral("no Flash movie, plain or scrambled: "))
+                         + (found.isValid() ? QStringLiteral("no frames") : found.errorString()));
+        return;
+    }
+    if (storage == TDecryptor::Storage::Neither) {
         fail(report, QStringLiteral("no Flash movie: ")
                          + (info.isValid() ? QStringLiteral("no frames") : info.errorString()));
         return;
-    } else {
-        report.storage = QStringLiteral("plain");
     }
+    if (storage == TDecryptor::Storage::Scrambled)
+        info = decipheredInfo;
+    report.storage = storage == TDecryptor::Storage::Plain ? QStringLiteral("plain") : QStringLiteral("scrambled");
     const QSize stage(info.frameRect().width() / 20, info.frameRect().height() / 20);
     const QString machine = info.isActionScript3() ? QStringLiteral("AVM2") : QStringLiteral("AVM1");
     report.facts.insert(QLatin1String("version"), info.version());
@@ -334,15 +315,15 @@ FileReport describe(const QString &relativePath)
         if (report.mediaType.isEmpty() && folder.startsWith(QLatin1String("data/")))
             report.mediaType = type;
     }
-    report.storedExtension = storedExtensionOf(relativePath.mid(nameStart));
+    report.storedExtension = storedExtension(relativePath.mid(nameStart));
     report.realExtension = DecodeExtension(report.storedExtension);
-    report.kind = kindOf(report.realExtension);
+    report.kind = kindName(kindOf(report.realExtension));
     // The host opens a name the course writes in other case than the disc
     // by either spelling's extension; the course shell is a movie by name.
     const QString folded = DecodeExtension(report.storedExtension.toLower());
-    if (report.kind == QLatin1String("unknown") && kindOf(folded) != QLatin1String("unknown")) {
+    if (report.kind == QLatin1String("unknown") && kindOf(folded) != MediaKind::Unknown) {
         report.realExtension = folded;
-        report.kind = kindOf(folded);
+        report.kind = kindName(kindOf(folded));
         if (!isShell(relativePath))
             report.notes << QStringLiteral("extension .%1 is taken for .%2 where the course writes it so")
                                 .arg(report.storedExtension, report.storedExtension.toLower());
@@ -479,16 +460,6 @@ std::vector<FileReport> checkInstallation(const QString &appDir, const ContentCh
             options.progress(++finished, total);
     }
     return reports;
-}
-
-QString disguisedExtension(const QString &realExtension)
-{
-    // The inverse of the course's own table, found through it.
-    static const char *const codes[] = {"dfg", "vcx", "rte", "uyt"};
-    for (const char *code : codes)
-        if (DecodeExtension(QString::fromLatin1(code)) == realExtension)
-            return QString::fromLatin1(code);
-    return realExtension;
 }
 
 } // namespace velorix

@@ -57,8 +57,4 @@ FileReport checkFile(const QString &appDir, const QString &relativePath,
 /// come in the order of installationFiles().
 std::vector<FileReport> checkInstallation(const QString &appDir, const ContentCheckOptions &options);
 
-/// The disguised extension a course stores a file of the real extension
-/// `realExtension` under ("swf" gives "dfg"); the same text when there is none.
-QString disguisedExtension(const QString &realExtension);
-
 } // namespace velorix

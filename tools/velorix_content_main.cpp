@@ -7,9 +7,9 @@
 
 #include <FolderHandle.h>
 #include <IniSettings.h>
+#include <MediaNaming.h>
 #include <Path.h>
 #include <SafeFile.h>
-#include <uCrypto.h>
 #include <uDecryptor.h>
 #include <uMediaTypes.h>
 
@@ -180,11 +180,10 @@ int check(QStringList args)
     return allOpen ? Ok : Failure;
 }
 
-// Writes what `source` holds from its start to the file `target`, scrambled
-// with the content key when asked, a block at a time: the memory it takes
-// does not grow with the file. The new file appears whole or not at all.
-bool copyInBlocks(QIODevice &source, const QString &sourceName, const QString &target, bool scramble,
-                  QString *error)
+// Writes what `source` holds from its start to the file `target` a block at
+// a time: the memory it takes does not grow with the file. The new file
+// appears whole or not at all.
+bool copyInBlocks(QIODevice &source, const QString &sourceName, const QString &target, QString *error)
 {
     const QFileInfo info(target);
     const FolderHandle folder = FolderHandle::open(info.path());
@@ -197,9 +196,8 @@ bool copyInBlocks(QIODevice &source, const QString &sourceName, const QString &t
         *error = file.errorString();
         return false;
     }
-    const QByteArray key = TDecryptor::DefaultKey();
     QByteArray block(256 * 1024, Qt::Uninitialized);
-    for (qint64 offset = 0;;) {
+    for (;;) {
         const qint64 got = source.read(block.data(), block.size());
         if (got < 0) {
             file.cancel();
@@ -208,16 +206,10 @@ bool copyInBlocks(QIODevice &source, const QString &sourceName, const QString &t
         }
         if (got == 0)
             break;
-        if (scramble) {
-            // The key as it applies from this offset of the file on.
-            const qsizetype shift = qsizetype(offset % key.size());
-            TDecryptor::Decipher(block.data(), got, key.mid(shift) + key.left(shift));
-        }
         if (!file.write(block.constData(), got)) {
             *error = file.errorString();
             return false;
         }
-        offset += got;
     }
     if (!file.commit()) {
         *error = file.errorString();
@@ -240,13 +232,13 @@ int pack(QStringList args)
     if (args.size() != 2)
         return usage(QStringLiteral("pack takes a source file and an installation folder"));
     const QFileInfo source(args.at(0));
-    const QString real = source.suffix().toLower();
-    static const QStringList packable{QStringLiteral("swf"), QStringLiteral("jpg"), QStringLiteral("avi"),
-                                      QStringLiteral("doc"), QStringLiteral("gms")};
-    if (!packable.contains(real))
+    // A file from elsewhere: its extension is the last dot's.
+    const QString real = lastExtension(source.fileName()).toLower();
+    const MediaFormat *format = formatOfReal(real);
+    if (!format)
         return usage(QStringLiteral("no media file the course stores: ") + source.fileName());
     // Only movies and pictures are deciphered by the host.
-    if (scramble && real != QLatin1String("swf") && real != QLatin1String("jpg"))
+    if (scramble && format->kind != MediaKind::Flash && format->kind != MediaKind::Picture)
         return usage(QStringLiteral("only Flash movies and pictures may be scrambled"));
 
     // The host takes all after the first dot for the extension.
@@ -261,29 +253,35 @@ int pack(QStringList args)
         err() << "velorix-content: cannot read " << source.filePath() << ": " << error << Qt::endl;
         return Failure;
     }
-    // A movie is tested whole, so it is read whole, within what the host
-    // would hold of it; anything else goes a block at a time.
-    QByteArray movie;
-    QBuffer movieDevice(&movie);
+    // A movie is tested whole, and what is scrambled is checked whole, so
+    // either is read whole, within what the host would hold of it; anything
+    // else goes a block at a time.
+    QByteArray whole;
+    QBuffer wholeDevice(&whole);
     QIODevice *content = &file;
     bool valid = true;
-    if (real == QLatin1String("swf")) {
-        const std::optional<QByteArray> whole = readRegularFile(source.filePath(), TDecryptor::DefaultStreamLimit, &error);
-        if (!whole) {
+    if (format->kind == MediaKind::Flash || scramble) {
+        const std::optional<QByteArray> bytes = readRegularFile(source.filePath(), TDecryptor::DefaultStreamLimit, &error);
+        if (!bytes) {
             err() << "velorix-content: cannot read " << source.filePath() << ": " << error << Qt::endl;
             return Failure;
         }
-        movie = *whole;
-        valid = TDecryptor::IsSwf(movie);
-        movieDevice.open(QIODevice::ReadOnly);
-        content = &movieDevice;
-    } else if (real == QLatin1String("jpg")) {
+        whole = *bytes;
+        valid = TDecryptor::IsValid(whole, real);
+        content = &wholeDevice;
+    } else if (format->kind == MediaKind::Picture) {
         valid = TDecryptor::IsJpg(file) && file.seek(0);
     }
     if (!valid) {
         err() << "velorix-content: " << source.filePath() << " is no plain " << real << " file" << Qt::endl;
         return Failure;
     }
+    if (scramble && !TDecryptor::ScrambleChecked(whole, real, source.filePath(), &error)) {
+        err() << "velorix-content: " << error << Qt::endl;
+        return Failure;
+    }
+    if (content == &wholeDevice)
+        wholeDevice.open(QIODevice::ReadOnly);
 
     // Into the folder the host reads, even one spelt in other case.
     const QString folder = path::coursePath(QDir(args.at(1)).path(), QStringLiteral("data/") + type);
@@ -296,7 +294,7 @@ int pack(QStringList args)
         err() << "velorix-content: " << target << " exists; --force replaces it" << Qt::endl;
         return Failure;
     }
-    if (!copyInBlocks(*content, source.filePath(), target, scramble, &error)) {
+    if (!copyInBlocks(*content, source.filePath(), target, &error)) {
         err() << "velorix-content: " << target << ": " << error << Qt::endl;
         return Failure;
     }
@@ -311,7 +309,7 @@ int unpack(QStringList args)
         return usage(QStringLiteral("unpack takes a content file and a target folder"));
     const QFileInfo source(args.at(0));
     const QString fileName = source.fileName();
-    const QString stored = fileName.contains(QLatin1Char('.')) ? ExtractCodeExtension(fileName) : QString();
+    const QString stored = storedExtension(fileName);
     const QString real = DecodeExtension(stored);
     if (stored.isEmpty())
         return usage(QStringLiteral("no content file: ") + fileName);
@@ -330,7 +328,7 @@ int unpack(QStringList args)
     TDecryptor decoder;
     // The decoder hands a picture on deciphered without a second test; what
     // is given back must be a picture.
-    if (real == QLatin1String("jpg")) {
+    if (kindOf(real) == MediaKind::Picture) {
         const std::unique_ptr<QBuffer> picture = decoder.Decode(source.filePath(), QByteArray(), real);
         if (picture && !TDecryptor::IsJpg(picture->data())) {
             err() << "velorix-content: " << source.filePath() << ": no JPEG picture, as stored or deciphered"
@@ -339,7 +337,7 @@ int unpack(QStringList args)
         }
     }
     if (!decoder.DecodeToFile(source.filePath(), target, QByteArray(),
-                              real == QLatin1String("avi") ? QString() : real)) {
+                              kindOf(real) == MediaKind::Video ? QString() : real)) {
         err() << "velorix-content: " << source.filePath() << ": " << decoder.errorString() << Qt::endl;
         return Failure;
     }

@@ -3,17 +3,20 @@
 
 #include "CompanionDocument.h"
 #include "DemoPictures.h"
+#include "ToolStreams.h"
 
+#include <FolderHandle.h>
+#include <SafeFile.h>
 #include <uDecryptor.h>
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QSaveFile>
-#include <QTextStream>
+
+#include <optional>
 
 namespace {
 
-enum ExitCode { Ok = 0, Failure = 1, Usage = 2 };
+using namespace velorix;
+using namespace velorix::tool;
 
 const char kHelp[] =
     "Usage: velorix-demo-media COMMAND INPUT OUTPUT\n"
@@ -33,63 +36,41 @@ const char kHelp[] =
 
 int fail(const QString &message)
 {
-    QTextStream(stderr) << "velorix-demo-media: " << message << '\n';
+    err() << "velorix-demo-media: " << message << Qt::endl;
     return Failure;
 }
 
-bool readAll(const QString &path, QByteArray *data)
+// Readable by all: the build's media become the installed demo course.
+constexpr QFile::Permissions MediaPermissions =
+    QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+
+int write(const QString &path, const QByteArray &data)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    *data = file.readAll();
-    return file.error() == QFile::NoError;
+    if (!saveFile(path, data, MediaPermissions))
+        return fail(QStringLiteral("cannot write %1").arg(path));
+    return Ok;
 }
 
-bool writeAll(const QString &path, const QByteArray &data)
+// Scrambled as a course stores it, and checked to read so.
+int storeScrambled(QByteArray data, const QString &realExtension, const QString &name, const QString &output)
 {
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();
-}
-
-// `content` scrambled with the default key, checked the way the host reads
-// it: as stored it must not pass for its kind, deciphered it must be the
-// content again. Empty with `error` set when either fails.
-QByteArray scrambled(const QByteArray &content, const QString &name, bool (*isKind)(const QByteArray &),
-                     QString *error)
-{
-    QByteArray data = content;
-    TDecryptor::Decipher(data, QByteArray());
-    // The host takes a file that passes as stored for a plain one.
-    if (isKind(data)) {
-        *error = QStringLiteral("%1 scrambled still reads as plain content").arg(name);
-        return QByteArray();
-    }
-    QByteArray back = data;
-    TDecryptor::Decipher(back, QByteArray());
-    if (back != content) {
-        *error = QStringLiteral("%1 does not decipher back to its content").arg(name);
-        return QByteArray();
-    }
-    return data;
+    QString error;
+    if (!TDecryptor::ScrambleChecked(data, realExtension, name, &error))
+        return fail(error);
+    return write(output, data);
 }
 
 int storePicture(const QString &kind, const QString &store, const QString &output)
 {
     if (store != QLatin1String("plain") && store != QLatin1String("scramble"))
         return fail(QStringLiteral("store a picture plain or scramble, not %1").arg(store));
-    QByteArray data = velorix::demo::demoPicture(kind);
-    if (data.isEmpty() || !TDecryptor::IsJpg(data))
+    const QString jpg = QStringLiteral("jpg");
+    const QByteArray data = velorix::demo::demoPicture(kind);
+    if (data.isEmpty() || !TDecryptor::IsValid(data, jpg))
         return fail(QStringLiteral("no demo picture of the kind %1").arg(kind));
-    if (store == QLatin1String("scramble")) {
-        QString error;
-        data = scrambled(data, kind, &TDecryptor::IsJpg, &error);
-        if (data.isEmpty())
-            return fail(error);
-    }
-    if (!writeAll(output, data))
-        return fail(QStringLiteral("cannot write %1").arg(output));
-    return Ok;
+    if (store == QLatin1String("scramble"))
+        return storeScrambled(data, jpg, kind, output);
+    return write(output, data);
 }
 
 // "RIFF" <size> "AVI ": what the host's video viewer plays.
@@ -107,31 +88,27 @@ int main(int argc, char **argv)
     if (args.size() == 4 && args.at(0) == QLatin1String("picture"))
         return storePicture(args.at(1), args.at(2), args.at(3));
     if (args.size() != 3 || !QStringList({"plain", "scramble", "document"}).contains(args.at(0))) {
-        QTextStream(stderr) << kHelp;
+        err() << kHelp;
+        err().flush();
         return Usage;
     }
     const QString &command = args.at(0);
     const QString &input = args.at(1);
     const QString &output = args.at(2);
 
-    QByteArray data;
-    if (!readAll(input, &data))
+    QString error;
+    const std::optional<QByteArray> read = readRegularFile(input, TDecryptor::DefaultStreamLimit, &error);
+    if (!read)
         return fail(QStringLiteral("cannot read %1").arg(input));
+    const QByteArray &data = *read;
 
-    if (command == QLatin1String("document")) {
-        data = velorix::demo::companionRtf(QString::fromUtf8(data));
-    } else {
-        const bool video = command == QLatin1String("plain") && isAvi(data);
-        if (!video && !TDecryptor::IsSwf(data))
-            return fail(QStringLiteral("%1 is not a Flash movie").arg(input));
-        if (command == QLatin1String("scramble")) {
-            QString error;
-            data = scrambled(data, input, &TDecryptor::IsSwf, &error);
-            if (data.isEmpty())
-                return fail(error);
-        }
-    }
-    if (!writeAll(output, data))
-        return fail(QStringLiteral("cannot write %1").arg(output));
-    return Ok;
+    if (command == QLatin1String("document"))
+        return write(output, velorix::demo::companionRtf(QString::fromUtf8(data)));
+    const QString swf = QStringLiteral("swf");
+    const bool video = command == QLatin1String("plain") && isAvi(data);
+    if (!video && !TDecryptor::IsValid(data, swf))
+        return fail(QStringLiteral("%1 is not a Flash movie").arg(input));
+    if (command == QLatin1String("scramble"))
+        return storeScrambled(data, swf, input, output);
+    return write(output, data);
 }

@@ -6,11 +6,10 @@
 
 #include <FolderHandle.h>
 
-class TMediaObjects;
-
 namespace velorix {
 
 struct Command;
+class TMediaObjects;
 class ReplySink;
 class TDBTransaction;
 

@@ -9,8 +9,8 @@
 #include "ReportPrinter.h"
 #include "SharedState.h"
 
+#include <MediaNaming.h>
 #include <Path.h>
-#include <uCrypto.h>
 #include <uDecryptor.h>
 #include <uMediaTypes.h>
 #include <uMisc.h>
@@ -22,22 +22,6 @@
 namespace velorix {
 
 using namespace commands;
-
-namespace {
-
-// The extension a media file is stored under: the text after the last "." of
-// its name (empty without one). The decoder is told it as the type and the
-// copy keeps it, so a four-letter extension is no longer cut to three.
-QString storedExtension(const QString &fileName)
-{
-    const QString name = path::localPath(fileName);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0 || dot < name.lastIndexOf(QLatin1Char('/')))
-        return QString();
-    return name.mid(dot + 1);
-}
-
-} // namespace
 
 FileCommands::FileCommands(CommandDispatcher &dispatcher, const LoginState &login,
                            const ShellCommandServices &services)
@@ -115,7 +99,9 @@ void FileCommands::saveFile(const Command &command)
         // exact name first, else ignoring letter case.
         const QString typeFolder = path::coursePath(contentDir, media.TypeFolder(mediaType));
         const QString source = path::coursePath(typeFolder, fileName);
-        const QString extension = storedExtension(fileName);
+        // The last dot's, not the first's: the copy keeps a four-letter
+        // extension whole, and the decoder is typed with it.
+        const QString extension = lastExtension(fileName);
         const QString copyName = title + QLatin1Char('_') + objectName
             + (extension.isEmpty() ? QString() : QLatin1Char('.') + extension);
         if (source.isEmpty() || !path::isBareName(copyName) || !QFileInfo::exists(source)

@@ -1,5 +1,7 @@
 #include "uAssocArray.h"
 
+namespace velorix {
+
 void TAssocStringArray::Add(const QString &key, const QString &value)
 {
     m_keys.append(key);
@@ -12,3 +14,5 @@ QString TAssocStringArray::Get(const QString &key) const
     const qsizetype index = m_keys.indexOf(key);
     return index < 0 ? QString() : m_values.at(index);
 }
+
+} // namespace velorix

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace velorix {
+
 /// Minimal string-to-string associative array: pairs in insertion order,
 /// duplicate keys kept (never merged), lookup by exact, case-sensitive key.
 /// Both arrays always hold count() entries.
@@ -21,3 +23,5 @@ private:
     QStringList m_keys;
     QStringList m_values;
 };
+
+} // namespace velorix

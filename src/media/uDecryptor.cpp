@@ -1,5 +1,6 @@
 #include "uDecryptor.h"
 
+#include "MediaNaming.h"
 #include "SwfReader.h"
 
 #include <FolderHandle.h>
@@ -18,6 +19,8 @@
 #include <cstring>
 #include <new>
 #include <utility>
+
+namespace velorix {
 
 namespace {
 
@@ -153,7 +156,7 @@ bool TDecryptor::start(const QByteArray &key, const QString &typeName)
     m_typeName = typeName;
     m_content.clear();
     // Never usable, so never worth reading, however large the file.
-    if (typeName == QLatin1String("avi"))
+    if (validityTest(typeName) == ValidityTest::Never)
         return fail(QStringLiteral("\"avi\" content is never decoded"));
     return true;
 }
@@ -194,13 +197,15 @@ bool TDecryptor::decodeContent(const QString &fileName, const QByteArray &key, c
     QFile file;
     if (!start(key, typeName) || !openSource(file, fileName) || !readWhole(file, fileName))
         return false;
-    if (IsValid(m_content, m_typeName))
+    const auto passes = [this](const QByteArray &content) { return IsValid(content, m_typeName); };
+    if (classify(m_content, m_key, passes) != Storage::Neither)
         return true;
-    Decipher(m_content, m_key);
-    // A picture is not tested again: one that is no JPEG either way reaches
-    // the picture window, which tells the user it cannot load it.
-    if (m_typeName == QLatin1String("jpg") || IsValid(m_content, m_typeName))
+    // A picture that is no JPEG either way is handed on deciphered: it
+    // reaches the picture window, which tells the user it cannot load it.
+    if (validityTest(m_typeName) == ValidityTest::Picture) {
+        Decipher(m_content, m_key);
         return true;
+    }
     m_content.clear();
     return fail(QStringLiteral("%1 is no usable \"%2\" content, as stored or deciphered").arg(fileName, typeName));
 }
@@ -248,20 +253,19 @@ bool TDecryptor::decodeToFile(const QString &sourceFile, const QString &targetFi
     // Which form is copied. A movie is tested whole, in memory; a picture's
     // header is read from the file; anything else is taken as stored.
     bool decipher = false;
-    const bool inMemory = typeName == QLatin1String("swf");
+    const ValidityTest test = validityTest(typeName);
+    const bool inMemory = test == ValidityTest::Movie;
     if (inMemory) {
         if (!readWhole(source, sourceFile))
             return false;
-        if (!IsSwf(m_content)) {
-            Decipher(m_content, m_key);
-            decipher = true;
-            if (!IsSwf(m_content)) {
-                m_content.clear();
-                return fail(QStringLiteral("%1 is no usable \"%2\" content, as stored or deciphered")
-                                .arg(sourceFile, typeName));
-            }
+        const Storage storage = classify(m_content, m_key, &TDecryptor::IsSwf);
+        if (storage == Storage::Neither) {
+            m_content.clear();
+            return fail(QStringLiteral("%1 is no usable \"%2\" content, as stored or deciphered")
+                            .arg(sourceFile, typeName));
         }
-    } else if (typeName == QLatin1String("jpg") && !deviceIsJpg(source)) {
+        decipher = storage == Storage::Scrambled;
+    } else if (test == ValidityTest::Picture && !deviceIsJpg(source)) {
         // Deciphered with no second test, as Decode() gives it.
         decipher = true;
     }
@@ -343,11 +347,59 @@ bool TDecryptor::IsAvi(const QByteArray &)
 
 bool TDecryptor::IsValid(const QByteArray &content, const QString &typeName)
 {
-    if (typeName == QLatin1String("swf"))
+    switch (validityTest(typeName)) {
+    case ValidityTest::Movie:
         return IsSwf(content);
-    if (typeName == QLatin1String("jpg"))
+    case ValidityTest::Picture:
         return IsJpg(content);
-    if (typeName == QLatin1String("avi"))
+    case ValidityTest::Never:
         return IsAvi(content);
+    case ValidityTest::None:
+        break;
+    }
     return true;
 }
+
+TDecryptor::Storage TDecryptor::classify(QByteArray &content, const QByteArray &key,
+                                         const std::function<bool(const QByteArray &)> &passes)
+{
+    if (passes(content))
+        return Storage::Plain;
+    // Deciphered in place and back again on failure: a movie may be large.
+    Decipher(content, key);
+    if (passes(content))
+        return Storage::Scrambled;
+    Decipher(content, key);
+    return Storage::Neither;
+}
+
+TDecryptor::Storage TDecryptor::Classify(QByteArray &content, const std::function<bool(const QByteArray &)> &passes)
+{
+    return classify(content, DefaultKey(), passes);
+}
+
+TDecryptor::Storage TDecryptor::Classify(QByteArray &content, const QString &typeName)
+{
+    return classify(content, DefaultKey(), [&typeName](const QByteArray &bytes) { return IsValid(bytes, typeName); });
+}
+
+bool TDecryptor::ScrambleChecked(QByteArray &content, const QString &typeName, const QString &name,
+                                 QString *error)
+{
+    Decipher(content, QByteArray());
+    // The decoder takes a file that passes as stored for a plain one.
+    const Storage storage = Classify(content, typeName);
+    if (storage == Storage::Plain) {
+        *error = QStringLiteral("%1 scrambled still reads as plain content").arg(name);
+        return false;
+    }
+    if (storage == Storage::Neither) {
+        *error = QStringLiteral("%1 does not decipher back to its content").arg(name);
+        return false;
+    }
+    // Classify() left it deciphered.
+    Decipher(content, QByteArray());
+    return true;
+}
+
+} // namespace velorix

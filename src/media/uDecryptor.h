@@ -5,13 +5,15 @@
 
 #include <memory>
 
+#include <functional>
+
 class QBuffer;
 class QFile;
 class QIODevice;
 
 namespace velorix {
+
 class Settings;
-}
 
 /// The content decoder: reads a media file, decides by a test that depends on
 /// the media type whether the content is usable as stored, and otherwise
@@ -34,7 +36,8 @@ class Settings;
 /// | "avi"     | nothing, for every file                                      |
 /// | any other | as stored: there is no test for it                           |
 ///
-/// The type is compared exactly, case included ("SWF" is "any other").
+/// The type is compared exactly, case included ("SWF" is "any other"); the
+/// tests are the media naming table's (MediaNaming.h).
 /// The Flash test is the native SWF reader's (no player is started); the
 /// picture test is libjpeg's header parser.
 ///
@@ -132,6 +135,24 @@ public:
     /// "avi", true for any other type.
     static bool IsValid(const QByteArray &content, const QString &typeName);
 
+    /// How content is stored, as the decoder sees it.
+    enum class Storage { Plain, Scrambled, Neither };
+    /// Plain when `content` passes `passes` as stored; else Scrambled when
+    /// it passes deciphered with DefaultKey(), and `content` is left
+    /// deciphered; else Neither, `content` as it was. `passes` is called at
+    /// most twice, on the stored form first. No copy is made.
+    static Storage Classify(QByteArray &content, const std::function<bool(const QByteArray &)> &passes);
+    /// Classify() with the test of `typeName` (IsValid()).
+    static Storage Classify(QByteArray &content, const QString &typeName);
+
+    /// Scrambles plain `content` of `typeName` with DefaultKey() in place and
+    /// checks that the decoder will read it as scrambled: as stored it must
+    /// fail the type's test, deciphered pass it. False, with `error` saying
+    /// which failed (`name` names the content), when either does not hold;
+    /// `content` is scrambled all the same.
+    static bool ScrambleChecked(QByteArray &content, const QString &typeName, const QString &name,
+                                QString *error);
+
 private:
     bool start(const QByteArray &key, const QString &typeName);
     bool openSource(QFile &file, const QString &fileName);
@@ -140,6 +161,8 @@ private:
     bool decodeToFile(const QString &sourceFile, const QString &targetFile, const QByteArray &key,
                       const QString &typeName);
     bool fail(const QString &reason);
+    static Storage classify(QByteArray &content, const QByteArray &key,
+                            const std::function<bool(const QByteArray &)> &passes);
 
     QByteArray m_key;
     QString m_typeName;
@@ -149,3 +172,5 @@ private:
     QString m_errorString;
     qint64 m_streamLimit = DefaultStreamLimit;
 };
+
+} // namespace velorix

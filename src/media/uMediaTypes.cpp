@@ -6,6 +6,8 @@
 
 #include <QFileInfo>
 
+namespace velorix {
+
 namespace {
 
 struct MediaType
@@ -34,26 +36,16 @@ const MediaType MediaTypes[] = {
     {"xrestomatia", "Хрестоматия", true, true},
 };
 
-QString flag(bool value)
+// The catalogue's row of `type`, compared exactly; nullptr when none.
+const MediaType *typeEntry(const QString &type)
 {
-    return value ? QStringLiteral("true") : QStringLiteral("false");
+    for (const MediaType &entry : MediaTypes)
+        if (type == QLatin1String(entry.type))
+            return &entry;
+    return nullptr;
 }
 
 } // namespace
-
-TMediaObjects::TMediaObjects()
-{
-    for (const MediaType &entry : MediaTypes)
-        m_folders.Add(QString::fromLatin1(entry.type), QString::fromLatin1(entry.type));
-    for (const MediaType &entry : MediaTypes)
-        m_titles.Add(QString::fromLatin1(entry.type), QString::fromUtf8(entry.title));
-    for (const MediaType &entry : MediaTypes)
-        m_titleTypes.Add(QString::fromUtf8(entry.title), QString::fromLatin1(entry.type));
-    for (const MediaType &entry : MediaTypes)
-        m_printable.Add(QString::fromLatin1(entry.type), flag(entry.printable));
-    for (const MediaType &entry : MediaTypes)
-        m_savable.Add(QString::fromLatin1(entry.type), flag(entry.savable));
-}
 
 QStringList TMediaObjects::Types()
 {
@@ -65,27 +57,34 @@ QStringList TMediaObjects::Types()
 
 QString TMediaObjects::TypeFolder(const QString &type) const
 {
-    return QStringLiteral("data\\") + m_folders.Get(type) + QStringLiteral("\\");
+    const MediaType *entry = typeEntry(type);
+    return QStringLiteral("data\\") + (entry ? QLatin1String(entry->type) : QLatin1String()) + QStringLiteral("\\");
 }
 
 QString TMediaObjects::TypeTitle(const QString &type) const
 {
-    return m_titles.Get(type);
+    const MediaType *entry = typeEntry(type);
+    return entry ? QString::fromUtf8(entry->title) : QString();
 }
 
 QString TMediaObjects::TitleToType(const QString &title) const
 {
-    return m_titleTypes.Get(title);
+    for (const MediaType &entry : MediaTypes)
+        if (title == QString::fromUtf8(entry.title))
+            return QString::fromLatin1(entry.type);
+    return QString();
 }
 
 bool TMediaObjects::IsPrintable(const QString &type) const
 {
-    return m_printable.Get(type) == QLatin1String("true");
+    const MediaType *entry = typeEntry(type);
+    return entry && entry->printable;
 }
 
 bool TMediaObjects::IsSavable(const QString &type) const
 {
-    return m_savable.Get(type) == QLatin1String("true");
+    const MediaType *entry = typeEntry(type);
+    return entry && entry->savable;
 }
 
 bool TMediaObjects::CheckMovie(const QString &path) const
@@ -95,3 +94,5 @@ bool TMediaObjects::CheckMovie(const QString &path) const
         return false;
     return velorix::SwfReader().inspectFile(localPath).playableFrames() > 0;
 }
+
+} // namespace velorix

@@ -5,7 +5,6 @@
 
 #include <FolderHandle.h>
 #include <Path.h>
-#include <uCrypto.h>
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -29,15 +28,17 @@ bool isVocab(const QString &mediaType)
 // The real extension of the name as the course wrote it; when that is none
 // the viewers know, of the name as found on disc ("X.DFG" asked for, "x.dfg"
 // found, or the other way round).
-QString realExtensionOf(const QString &asWritten, const QString &onDisc)
+QString viewerExtension(const QString &asWritten, const QString &onDisc)
 {
-    static const QStringList known{QStringLiteral("swf"), QStringLiteral("avi"), QStringLiteral("gms"),
-                                   QStringLiteral("jpg")};
-    const QString written = DecodeExtension(ExtractCodeExtension(asWritten));
-    if (known.contains(written))
+    const QString written = realExtensionOf(asWritten);
+    const auto viewed = [](const QString &real) {
+        const MediaFormat *format = formatOfReal(real);
+        return format && format->viewer;
+    };
+    if (viewed(written))
         return written;
-    const QString found = DecodeExtension(ExtractCodeExtension(onDisc));
-    return known.contains(found) ? found : written;
+    const QString found = realExtensionOf(onDisc);
+    return viewed(found) ? found : written;
 }
 
 } // namespace
@@ -94,13 +95,14 @@ int TPlayerSet::Open(const QString &fileName, const QString &mediaType, const QS
         return CannotPlay;
     // The name as found on disc from here on, so every viewer reaches it.
     const QString nameOnDisc = file.mid(contentFolder.size());
-    const QString realExtension = realExtensionOf(fileName, nameOnDisc);
+    const QString realExtension = viewerExtension(fileName, nameOnDisc);
 
-    if (realExtension == QLatin1String("avi") && m_canRenderVideo && !m_canRenderVideo(file))
+    const MediaKind kind = kindOf(realExtension);
+    if (kind == MediaKind::Video && m_canRenderVideo && !m_canRenderVideo(file))
         return CannotPlay;
 
     std::unique_ptr<QBuffer> stream;
-    if (realExtension == QLatin1String("swf") || realExtension == QLatin1String("jpg")) {
+    if (kind == MediaKind::Flash || kind == MediaKind::Picture) {
         TDecryptor decoder;
         decoder.setSourceRoot(path::localPath(contentFolder));
         decoder.setStreamLimit(m_streamLimit);
@@ -140,19 +142,10 @@ int TPlayerSet::openViewer(const QString &fileName, const QString &contentFolder
         }
     }
 
-    ViewerClass viewerClass;
-    if (realExtension == QLatin1String("swf") && !isVocab(mediaType))
-        viewerClass = ViewerClass::SwfDocument;
-    else if (realExtension == QLatin1String("avi"))
-        viewerClass = ViewerClass::Video;
-    else if (realExtension == QLatin1String("gms"))
-        viewerClass = ViewerClass::ThreeD;
-    else if (realExtension == QLatin1String("jpg"))
-        viewerClass = ViewerClass::Picture;
-    else if (isVocab(mediaType))
-        viewerClass = ViewerClass::Figure;
-    else
+    const std::optional<ViewerClass> chosen = viewerFor(realExtension, mediaType);
+    if (!chosen)
         return NoViewer;
+    const ViewerClass viewerClass = *chosen;
 
     const auto factory = m_factories.find(viewerClass);
     if (factory == m_factories.end() || !factory->second)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BrowseRule.h"
+#include "MediaNaming.h"
 #include "PlayerSet.h"
 #include "uMediaTypes.h"
 
@@ -55,9 +56,6 @@ protected:
 private:
     std::function<void()> m_released;
 };
-
-/// The viewer classes, chosen by real extension and media type.
-enum class ViewerClass { SwfDocument, Video, ThreeD, Picture, Figure };
 
 /// Everything a viewer may take at creation; each class uses its part.
 struct ViewerRequest

@@ -53,27 +53,4 @@ QString DecryptString(const QString &text, const QString &key)
     return fromCp1251(xorWithKey(bytes, keyBytes));
 }
 
-QString ExtractCodeExtension(const QString &fileName)
-{
-    const qsizetype dot = fileName.indexOf(QLatin1Char('.'));
-    return dot < 0 ? fileName : fileName.mid(dot + 1);
-}
-
-QString DecodeExtension(const QString &code)
-{
-    static const struct { const char *code; const char *decoded; } map[] = {
-        {"dfg", "swf"},       {"vcx", "jpg"},          {"rte", "avi"},
-        {"uyt", "doc"},       {"data1", "animation"},  {"data2", "article"},
-        {"data3", "biography"}, {"data4", "description"}, {"data5", "geomap"},
-        {"data6", "interact"}, {"data7", "interest"},  {"data8", "lab"},
-        {"data9", "photo"},   {"data10", "picture"},   {"data11", "slide"},
-        {"data12", "table"},  {"data13", "test"},      {"data14", "video"},
-        {"data15", "vocab"},  {"data16", "wpage"},     {"data17", "xrestomatia"},
-    };
-    for (const auto &entry : map)
-        if (code == QLatin1String(entry.code))
-            return QString::fromLatin1(entry.decoded);
-    return code;
-}
-
 } // namespace velorix

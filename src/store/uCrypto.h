@@ -13,10 +13,4 @@ QString EncryptString(const QString &text, const QString &key);
 /// is ignored; decoding stops at the first pair that is not two hexadecimal digits.
 QString DecryptString(const QString &text, const QString &key);
 
-/// The part of a file name after its first "."; the whole name when it has none.
-QString ExtractCodeExtension(const QString &fileName);
-
-/// The real extension for a disguised one ("dfg" is "swf"); any other text stays as it is.
-QString DecodeExtension(const QString &code);
-
 } // namespace velorix

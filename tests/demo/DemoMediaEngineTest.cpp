@@ -20,6 +20,8 @@
 
 using velorix::TFlashPlayerControl;
 
+using velorix::TDecryptor;
+
 namespace {
 
 const QString kData = QStringLiteral(VELORIX_DEMO_DATA);

@@ -4,8 +4,8 @@
 #include "CompanionDocument.h"
 #include "DemoPictures.h"
 
+#include <MediaNaming.h>
 #include <SwfReader.h>
-#include <uCrypto.h>
 #include <uDecryptor.h>
 #include <uMediaTypes.h>
 

@@ -35,6 +35,8 @@ using namespace velorix;
 using velorix::test::jpegPicture;
 using velorix::test::withoutPrivileges;
 
+using velorix::TDecryptor;
+
 namespace {
 
 // The scrambled layout written out plainly, apart from the decoder: byte j of
@@ -177,6 +179,81 @@ TEST(ContentTests, RecogniseEachKind)
         EXPECT_FALSE(TDecryptor::IsValid(c.content, "avi"));
         EXPECT_TRUE(TDecryptor::IsValid(c.content, "doc"));
         EXPECT_TRUE(TDecryptor::IsValid(c.content, "SWF")) << "types compare with their case";
+    }
+}
+
+// Plain, scrambled or neither, as the decoder reads a file: a scrambled
+// file is left deciphered, any other as it was.
+TEST(ContentTests, ClassifyTellsPlainScrambledOrNeither)
+{
+    using Storage = TDecryptor::Storage;
+    struct Case { const char *name; const char *type; QByteArray content; Storage storage; };
+    const QByteArray text("not a media file");
+    const Case cases[] = {
+        {"plain movie", "swf", movie(), Storage::Plain},
+        {"scrambled movie", "swf", scramble(movie(), kA5), Storage::Scrambled},
+        {"movie scrambled with another key", "swf", scramble(movie(), "01234567"), Storage::Neither},
+        {"damaged scrambled movie", "swf", scramble(movie().left(movie().size() / 2), kA5), Storage::Neither},
+        {"movie without frames", "swf", movieWithoutFrames(), Storage::Neither},
+        {"plain picture", "jpg", picture(), Storage::Plain},
+        {"scrambled picture", "jpg", scramble(picture(), kA5), Storage::Scrambled},
+        {"text as a picture", "jpg", text, Storage::Neither},
+        {"empty picture", "jpg", QByteArray(), Storage::Plain},
+        {"a video is never usable from memory", "avi", picture(), Storage::Neither},
+        {"a document has no test", "doc", scramble(movie(), kA5), Storage::Plain},
+        {"upper-case SWF is no Flash type", "SWF", scramble(movie(), kA5), Storage::Plain},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray content = c.content;
+        EXPECT_EQ(TDecryptor::Classify(content, QString::fromLatin1(c.type)), c.storage);
+        EXPECT_EQ(content, c.storage == Storage::Scrambled ? scramble(c.content, kA5) : c.content);
+    }
+}
+
+TEST(ContentTests, ClassifyTestsTheStoredFormFirstAndAtMostTwice)
+{
+    const QByteArray stored = scramble(movie(), kA5);
+    QList<QByteArray> seen;
+    const auto never = [&seen](const QByteArray &bytes) {
+        seen << bytes;
+        return false;
+    };
+    QByteArray content = stored;
+    EXPECT_EQ(TDecryptor::Classify(content, never), TDecryptor::Storage::Neither);
+    EXPECT_EQ(seen, QList<QByteArray>({stored, movie()}));
+    EXPECT_EQ(content, stored);
+
+    seen.clear();
+    const auto always = [&seen](const QByteArray &bytes) {
+        seen << bytes;
+        return true;
+    };
+    EXPECT_EQ(TDecryptor::Classify(content, always), TDecryptor::Storage::Plain);
+    EXPECT_EQ(seen, QList<QByteArray>{stored});
+}
+
+// What is scrambled must read as scrambled: never as plain content, and as
+// its content once deciphered. The bytes are scrambled either way.
+TEST(ContentTests, ScrambleCheckedRefusesWhatWouldNotReadAsScrambled)
+{
+    struct Case { const char *type; QByteArray plain; bool ok; const char *error; };
+    const QByteArray text("not a media file");
+    const Case cases[] = {
+        {"swf", movie(), true, ""},
+        {"jpg", picture(), true, ""},
+        // No test: anything passes as stored.
+        {"doc", text, false, "x scrambled still reads as plain content"},
+        {"swf", text, false, "x does not decipher back to its content"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.type);
+        QByteArray content = c.plain;
+        QString error;
+        EXPECT_EQ(TDecryptor::ScrambleChecked(content, QString::fromLatin1(c.type), QStringLiteral("x"), &error),
+                  c.ok);
+        EXPECT_EQ(error, QString::fromLatin1(c.error));
+        EXPECT_EQ(content, scramble(c.plain, kA5));
     }
 }
 

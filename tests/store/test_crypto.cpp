@@ -97,26 +97,3 @@ TEST(CodePage, SqueezingIsTheRoundTripThroughTheCodePage)
         EXPECT_EQ(squeezeToCp1251(text), fromCp1251(toCp1251(text))) << text.toStdString();
     EXPECT_EQ(squeezeToCp1251(QStringLiteral("a😀b中")), QStringLiteral("a?b?"));
 }
-
-TEST(CodeNames, ExtensionsDecode)
-{
-    const struct { const char *file; const char *code; const char *decoded; } cases[] = {
-        {"lesson1.dfg", "dfg", "swf"},
-        {"a.b.dfg", "b.dfg", "b.dfg"},
-        {"photo.vcx", "vcx", "jpg"},
-        {"clip.rte", "rte", "avi"},
-        {"text.uyt", "uyt", "doc"},
-        {"x.data1", "data1", "animation"},
-        {"x.data10", "data10", "picture"},
-        {"x.data17", "data17", "xrestomatia"},
-        {"model.gms", "gms", "gms"},
-        {"UPPER.DFG", "DFG", "DFG"},
-        {"noextension", "noextension", "noextension"},
-        {"trailing.", "", ""},
-    };
-    for (const auto &c : cases) {
-        const QString code = ExtractCodeExtension(QString::fromUtf8(c.file));
-        EXPECT_EQ(code, QString::fromUtf8(c.code)) << c.file;
-        EXPECT_EQ(DecodeExtension(code), QString::fromUtf8(c.decoded)) << c.file;
-    }
-}

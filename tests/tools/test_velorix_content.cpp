@@ -305,15 +305,6 @@ TEST(ContentCheck, MissingShellAndDatabaseFail)
     }
 }
 
-TEST(ContentCheck, DisguisedExtensions)
-{
-    const struct { const char *real; const char *stored; } table[] = {
-        {"swf", "dfg"}, {"jpg", "vcx"}, {"avi", "rte"}, {"doc", "uyt"}, {"gms", "gms"},
-    };
-    for (const auto &row : table)
-        EXPECT_EQ(disguisedExtension(QLatin1String(row.real)), QLatin1String(row.stored)) << row.real;
-}
-
 // ---- the tool itself -------------------------------------------------------
 
 struct Outcome
@@ -682,7 +673,7 @@ TEST(ContentPack, ALargeVideoGoesABlockAtATimeAndAFailedWriteLeavesNothing)
     EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
-// Scrambled a block at a time, the stored picture is the whole one scrambled.
+// A picture longer than a copy's block is stored as the whole one scrambled.
 TEST(ContentPack, AScrambledPictureLongerThanABlockIsScrambledWhole)
 {
     QTemporaryDir work;
