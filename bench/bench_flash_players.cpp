@@ -8,12 +8,13 @@
 //   cold    every player starts its own engine page
 //   spare   a started page waits for the next player
 //   shared  spare, and the pages share one renderer process
-//           (TFlashPlayerControl::shareEngineProcess())
+//           (EngineSetup::shareEngineProcess())
 // Needs a display: run it under scripts/with-xvfb.sh. Figures only, no goals
 // checked here; VELORIX_BENCH_PLAYERS sets the number of timed opens (10).
 //
 //   scripts/with-xvfb.sh build/bench/bench_flash_players [cold|spare|shared]
 #include <FlashPlayerControl.h>
+#include <engine/EngineSetup.h>
 #include <SwfMovies.h>
 #include <Avm1Builder.h>
 #include <Avm1Op.h>
@@ -42,6 +43,7 @@
 using namespace velorix;
 
 using velorix::TFlashPlayerControl;
+namespace EngineSetup = velorix::EngineSetup;
 using namespace velorix::bench;
 
 namespace {
@@ -105,8 +107,8 @@ int runMode(const QString &mode, int argc, char *argv[])
 {
     const bool spare = mode != QLatin1String("cold");
     if (mode == QLatin1String("shared"))
-        TFlashPlayerControl::shareEngineProcess();
-    TFlashPlayerControl::registerUrlScheme();
+        EngineSetup::shareEngineProcess();
+    EngineSetup::registerUrlScheme();
     QApplication app(argc, argv);
     if (!velorix::installFlashEngine()) {
         std::fprintf(stderr, "no Flash engine\n");

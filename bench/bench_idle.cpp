@@ -19,6 +19,7 @@
 #include <Avm1Builder.h>
 #include <Avm1Op.h>
 #include <FlashPlayerControl.h>
+#include <engine/EngineSetup.h>
 #include <HostMovies.h>
 #include <StoreConfig.h>
 #include <SwfMovies.h>
@@ -103,11 +104,11 @@ QByteArray movingMovie(const QString &name)
 
 int runChild(const QString &mode, int argc, char *argv[])
 {
-    TFlashPlayerControl::registerUrlScheme();
-    TFlashPlayerControl::shareEngineProcess();
+    EngineSetup::registerUrlScheme();
+    EngineSetup::shareEngineProcess();
     QApplication app(argc, argv);
     TFlashPlayerControl::keepSparePage(true);
-    TFlashPlayerControl::chooseRendering(TFlashPlayerControl::Rendering::Automatic);
+    EngineSetup::chooseRendering(EngineSetup::Rendering::Automatic);
     if (!installFlashEngine()) {
         std::fprintf(stderr, "no Flash engine\n");
         return 2;

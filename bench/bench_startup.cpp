@@ -8,6 +8,7 @@
 #include "Settings.h"
 
 #include <FlashPlayerControl.h>
+#include <engine/EngineSetup.h>
 #include <StoreConfig.h>
 #include <SwfMovies.h>
 #include <uTables.h>
@@ -38,7 +39,7 @@ const char *const kFirstCommand = "first-command";
 // after its splash without the warm-up.
 int coldPage(int argc, char *argv[], const QString &moviePath)
 {
-    velorix::TFlashPlayerControl::registerUrlScheme();
+    velorix::EngineSetup::registerUrlScheme();
     QApplication app(argc, argv);
     if (!velorix::installFlashEngine())
         return 2;

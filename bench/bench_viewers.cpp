@@ -23,6 +23,7 @@
 #include <Avm1Builder.h>
 #include <Avm1Op.h>
 #include <FlashPlayerControl.h>
+#include <engine/EngineSetup.h>
 #include <HostMovies.h>
 #include <RecordingMessenger.h>
 #include <SwfWriter.h>
@@ -289,15 +290,15 @@ struct Bench
 int main(int argc, char *argv[])
 {
     // As the host starts the engine and the 3D window's GL.
-    TFlashPlayerControl::shareEngineProcess();
-    TFlashPlayerControl::registerUrlScheme();
+    EngineSetup::shareEngineProcess();
+    EngineSetup::registerUrlScheme();
     TMeshView::setDefaultSurfaceFormat();
     QApplication app(argc, argv);
-    const auto rendering = TFlashPlayerControl::chooseRendering(
-        TFlashPlayerControl::engineRendering(qEnvironmentVariable("VELORIX_BENCH_RENDERING")));
+    const auto rendering = EngineSetup::chooseRendering(
+        EngineSetup::engineRendering(qEnvironmentVariable("VELORIX_BENCH_RENDERING")));
     std::printf("engine drawing: %s (OpenGL renderer \"%s\")\n",
-                rendering == TFlashPlayerControl::Rendering::Software ? "software" : "OpenGL",
-                TFlashPlayerControl::openGlRenderer().constData());
+                rendering == EngineSetup::Rendering::Software ? "software" : "OpenGL",
+                EngineSetup::openGlRenderer().constData());
     if (!installFlashEngine()) {
         std::fprintf(stderr, "no Flash engine\n");
         return 2;

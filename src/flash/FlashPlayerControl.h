@@ -48,35 +48,6 @@ class TFlashPlayerControl : public QWidget
     Q_PROPERTY(QString Quality2 READ Quality2 WRITE SetQuality2)
 
 public:
-    /// Registers the engine's private URL scheme and the GL context sharing
-    /// the web view needs. Call once in main(), before the QApplication.
-    static void registerUrlScheme();
-
-    /// Lets all engine pages of the process share one renderer process
-    /// (Chromium's --process-per-site, added to QTWEBENGINE_CHROMIUM_FLAGS):
-    /// a further player then costs tens of megabytes instead of a renderer of
-    /// its own (about 200 MB), and starts without compiling the engine again.
-    /// The pages then also share the renderer's main thread: one movie pauses
-    /// while another page loads or waits for an external call's answer. Call
-    /// in main(), before the QApplication; later calls have no effect.
-    static void shareEngineProcess();
-
-    /// How the engine's pictures reach the screen.
-    enum class Rendering { Automatic, Gpu, Software };
-    /// Chooses how the engine draws. Automatic draws in software when the
-    /// system's OpenGL is itself a software rasteriser or missing: drawing
-    /// through Mesa's llvmpipe cost each further player 100 to 700 MB of the
-    /// host's memory and made opening one three times slower than drawing in
-    /// software (measured under Xvfb). Call after the QApplication and before
-    /// the first control; returns what was chosen.
-    static Rendering chooseRendering(Rendering wanted = Rendering::Automatic);
-    /// The OpenGL renderer's name; empty when no context can be made.
-    static QByteArray openGlRenderer();
-    /// The setting's text: "gpu", "software", anything else automatic.
-    static Rendering engineRendering(const QString &setting);
-    /// True for a renderer name of a software rasteriser, or no name.
-    static bool isSoftwareRenderer(const QByteArray &glRenderer);
-
     /// Creates the control, 100 x 100 until placed. Without parent it still
     /// loads movies and answers TotalFrames().
     explicit TFlashPlayerControl(QWidget *parent = nullptr);

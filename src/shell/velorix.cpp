@@ -20,6 +20,7 @@
 
 #include <DesktopShortcutFiles.h>
 #include <FlashPlayerControl.h>
+#include <engine/EngineSetup.h>
 #include <uMeshView.h>
 
 #include <QApplication>
@@ -32,8 +33,8 @@ int main(int argc, char *argv[])
     // Must precede the application object. Viewer windows each hold one more
     // player: their pages share the shell's renderer process, and a started
     // page waits for the next one.
-    TFlashPlayerControl::registerUrlScheme();
-    TFlashPlayerControl::shareEngineProcess();
+    EngineSetup::registerUrlScheme();
+    EngineSetup::shareEngineProcess();
     // The 3D window draws with the fixed-function pipeline, which only a
     // compatibility context offers; the format must be the default before
     // the shared contexts are made with the application.
@@ -47,9 +48,9 @@ int main(int argc, char *argv[])
     IniSettings settings(IniSettings::defaultPath());
     if (!settings.load())
         qWarning().noquote() << "velorix: settings file not read:" << settings.errorString();
-    const TFlashPlayerControl::Rendering rendering = TFlashPlayerControl::chooseRendering(
-        TFlashPlayerControl::engineRendering(settings.value(QStringLiteral("GeneralSettings"), QStringLiteral("EngineRendering"))));
-    if (rendering == TFlashPlayerControl::Rendering::Software)
+    const EngineSetup::Rendering rendering = EngineSetup::chooseRendering(
+        EngineSetup::engineRendering(settings.value(QStringLiteral("GeneralSettings"), QStringLiteral("EngineRendering"))));
+    if (rendering == EngineSetup::Rendering::Software)
         qInfo().noquote() << "velorix: the Flash engine draws in software";
     MessageBoxMessenger messenger;
     LockFileInstanceGuard guard;

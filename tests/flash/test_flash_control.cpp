@@ -4,6 +4,7 @@
 #include "FlashPlayerControl.h"
 #include "SwfMovies.h"
 #include "engine/EngineCode.h"
+#include "engine/EngineSetup.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -316,7 +317,7 @@ TEST(FlashControlProperties, NumberAndNameFormsStayInStep)
 // so such renderers and an OpenGL that cannot be had mean software drawing.
 TEST(FlashEngineRendering, SoftwareRasterisersAreRecognisedByTheirNames)
 {
-    using R = TFlashPlayerControl;
+    namespace R = velorix::EngineSetup;
     const struct { const char *renderer; bool software; } cases[] = {
         {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
         {"softpipe", true},

@@ -1,4 +1,5 @@
 #include "FlashPlayerControl.h"
+#include "engine/EngineSetup.h"
 
 #include <QApplication>
 
@@ -11,9 +12,9 @@ int main(int argc, char **argv)
     ::testing::InitGoogleTest(&argc, argv);
     if (::testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();
-    velorix::TFlashPlayerControl::registerUrlScheme();
+    velorix::EngineSetup::registerUrlScheme();
     QApplication app(argc, argv);
     // As the program draws.
-    velorix::TFlashPlayerControl::chooseRendering();
+    velorix::EngineSetup::chooseRendering();
     return RUN_ALL_TESTS();
 }

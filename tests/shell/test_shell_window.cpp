@@ -14,6 +14,7 @@
 
 #include <DesktopShortcutFiles.h>
 #include <FlashPlayerControl.h>
+#include <engine/EngineSetup.h>
 #include <uPlayerForm.h>
 #include <SwfMovies.h>
 
@@ -518,11 +519,11 @@ int main(int argc, char *argv[])
     // Listing the tests needs no display.
     if (GTEST_FLAG_GET(list_tests))
         return RUN_ALL_TESTS();
-    TFlashPlayerControl::registerUrlScheme();
+    EngineSetup::registerUrlScheme();
     // As the program runs its engine pages.
-    TFlashPlayerControl::shareEngineProcess();
+    EngineSetup::shareEngineProcess();
     QApplication app(argc, argv);
-    TFlashPlayerControl::chooseRendering();
+    EngineSetup::chooseRendering();
     TFlashPlayerControl::keepSparePage(true);
     QString reason;
     if (!installFlashEngine(&reason)) {

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "MouseRelay.h"
+
 #include <QJsonObject>
 #include <QMouseEvent>
 #include <QImage>
 #include <QList>
 #include <QObject>
 #include <QPair>
-#include <QPointer>
 #include <QString>
 #include <QUrl>
 
@@ -20,12 +21,13 @@ namespace velorix {
 
 class EngineBridge;
 class EnginePage;
+struct PageParts;
 
 /// The engine page of one Flash player control and the movie running in it:
 /// starting the page, the queue of scripts into it, the running movie's
-/// number, held commands while GetVariable() waits, external calls and the
-/// mouse source. The control owns one when engine code is loaded; it keeps
-/// the properties and asks this object to act.
+/// number, held commands while GetVariable() waits and external calls. The
+/// control owns one when engine code is loaded; it keeps the properties and
+/// asks this object to act.
 ///
 /// Every delivery into the movie is queued and made after the event that
 /// caused it has returned, never from inside an event the movie raised.
@@ -43,17 +45,9 @@ public:
     EngineMovie(QWidget *host, ConfigSource config, ParametersSource parameters);
     ~EngineMovie() override;
 
-    /// Starts the page unless it is started. Takes the spare page when one
-    /// is kept (keepSparePage()).
+    /// Starts the page unless it is started. Takes the spare page when the
+    /// page pool holds one (PagePool).
     void startPage();
-    /// Keeps one started page ready for the next player: after a player's
-    /// page is ready, a spare page is started in the background with the
-    /// settings that player started with, and the next startPage() takes it.
-    /// Off by default; switching it off (or the application's quitting)
-    /// frees the spare.
-    static void keepSparePage(bool on);
-    /// True while a spare page exists and its player has started.
-    static bool isSparePageReady();
 
     /// The player's current picture; null when no page shows.
     QImage grabPicture() const;
@@ -87,18 +81,11 @@ signals:
     void mouseDown(const QMouseEvent &event);
     void mouseMove(const QMouseEvent &event);
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
-    struct SparePool;
-
-    /// Makes the page, its bridge and view (parentless) and loads the page.
-    void createPage();
+    /// Takes over `parts`, which keep nothing of them.
+    void adoptPage(PageParts &parts);
     /// Connects the page to this object and puts its view into the host.
     void attachPage();
-    /// Takes over the page of `spare`, which keeps nothing of it.
-    void adoptPage(EngineMovie &spare);
     void deliverEvent(std::function<void()> emitter, bool queued);
     void post(std::function<QString()> script);
     void scheduleFlush();
@@ -106,7 +93,6 @@ private:
     void withdrawMovie();
     QString handleCall(const QString &request);
     void releaseHeldCommands();
-    void trackMouseSource();
     bool waitFor(const std::function<bool()> &done, int timeoutMs);
     QVariant evaluate(const QString &script, bool *answered);
 
@@ -114,9 +100,9 @@ private:
     ConfigSource m_config;
     ParametersSource m_parameters;
 
-    // Members go in reverse order: the view before the widget it tracks
-    // (its child) and before its page.
-    QPointer<QWidget> m_mouseSource;
+    // Members go in reverse order: the view before the relay that watches
+    // it and its render widget (its child), and before its page.
+    MouseRelay m_mouse;
     std::unique_ptr<EnginePage> m_page;
     std::unique_ptr<QWebEngineView> m_view;
     EngineBridge *m_bridge = nullptr;
