@@ -152,12 +152,7 @@ private:
 };
 
 TJpegForm::TJpegForm(QWidget *owner, const ViewerServices &services, ViewerRequest &request)
-    : TPlayerForm(owner, services, request.objectName, request.typeTitle)
-    , FileName(request.fileName)
-    , Dir(request.contentFolder)
-    , ObjectName(request.objectName)
-    , TypeTitle(request.typeTitle)
-    , PersonalFolder(request.userFolder)
+    : TPlayerForm(owner, services, request)
     , Stream(std::move(request.stream))
     , m_window(std::make_unique<Window>(*this))
 {
@@ -219,7 +214,7 @@ int TJpegForm::menuHeight(int width) const
 
 void TJpegForm::FormCreate()
 {
-    setWindowTitle(TypeTitle);
+    setWindowTitle(media().typeTitle);
     try {
         if (!Stream)
             throw JpegLoadError("no stream");
@@ -297,14 +292,17 @@ void TJpegForm::closeEvent(QCloseEvent *event)
 void TJpegForm::mnuSavePersonalClick()
 {
     Busy busy(*this);
-    saveToPersonalFolder(Dir, FileName, TypeTitle + QLatin1Char('_') + ObjectName, PersonalFolder,
+    const MediaObject &object = media();
+    saveToPersonalFolder(object.contentFolder, object.fileName,
+                         object.typeTitle + QLatin1Char('_') + object.objectName, object.userFolder,
                          QStringLiteral("jpg"));
 }
 
 void TJpegForm::mnuSaveOtherClick()
 {
     Busy busy(*this);
-    saveElsewhere(Dir, FileName, QStringLiteral("jpg"), pictureSaveDialog(ObjectName));
+    saveElsewhere(media().contentFolder, media().fileName, QStringLiteral("jpg"),
+                  pictureSaveDialog(media().objectName));
 }
 
 void TJpegForm::mnuPrintClick()
