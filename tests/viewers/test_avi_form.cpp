@@ -117,8 +117,9 @@ protected:
         const int result = players->Open(name, QStringLiteral("video"), object, QString());
         EXPECT_EQ(result, PlayerSet::Opened);
         TAviForm *opened = form<TAviForm>(object + QStringLiteral("Видео"));
-        if (opened)
+        if (opened) {
             EXPECT_TRUE(QTest::qWaitForWindowExposed(opened));
+        }
         return opened;
     }
 
