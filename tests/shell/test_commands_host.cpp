@@ -43,13 +43,9 @@ struct Exchange
 QByteArray scriptMovie(const QList<Exchange> &script, const QString &lastCommand, const QString &lastArgument)
 {
     QList<CourseStep> steps;
-    for (const Exchange &e : script) {
-        CourseStep step{CourseStep::Send, e.command, e.argument, e.replyVariable};
-        step.expected = e.expected;
-        step.prefixOnly = e.prefixOnly;
-        steps << step;
-    }
-    steps << CourseStep{CourseStep::Send, lastCommand, lastArgument, QString()};
+    for (const Exchange &e : script)
+        steps << CourseStep{CourseStep::Send, e.command, e.argument, e.replyVariable, e.expected, e.prefixOnly};
+    steps << CourseStep{CourseStep::Send, lastCommand, lastArgument, QString(), std::nullopt, false};
     return courseScriptMovie(steps);
 }
 
