@@ -6,14 +6,12 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFutureWatcher>
-#include <QGuiApplication>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPrinter>
-#include <QScreen>
 #include <QStyle>
 #include <QWindowStateChangeEvent>
 #include <QtConcurrent/QtConcurrentRun>
@@ -118,11 +116,7 @@ public:
     void removeMaximizeButton() override { m_form.setWindowFlag(Qt::WindowMaximizeButtonHint, false); }
     bool isMaximized() const override { return m_form.isMaximized(); }
 
-    QRect workArea() const override
-    {
-        const QScreen *screen = m_form.screen() ? m_form.screen() : QGuiApplication::primaryScreen();
-        return screen ? screen->availableGeometry() : QRect();
-    }
+    QRect workArea() const override { return SystemScreen(&m_form).workArea(); }
 
     void repaint() override { m_form.m_canvas->update(); }
 

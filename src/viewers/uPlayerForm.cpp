@@ -6,7 +6,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QImage>
 #include <QKeySequence>
 #include <QMenu>
@@ -14,7 +13,6 @@
 #include <QMetaObject>
 #include <QPainter>
 #include <QPrinter>
-#include <QScreen>
 
 namespace velorix {
 
@@ -202,10 +200,11 @@ void TPlayerForm::closeEvent(QCloseEvent *event)
 
 void CentreOnWorkArea(QWidget &window)
 {
-    const QScreen *screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
-    if (!screen)
+    const QRect workArea = SystemScreen(&window).workArea();
+    // No screen at all: nowhere to go.
+    if (workArea.isNull())
         return;
-    window.move(CentredOnWorkArea(screen->availableGeometry(), window.frameGeometry().size()));
+    window.move(CentredOnWorkArea(workArea, window.frameGeometry().size()));
 }
 
 } // namespace velorix
