@@ -21,7 +21,6 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
-#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -49,13 +48,6 @@ void report(const char *what, double value, double goal)
 {
     std::printf("%s: median %.1f ms (goal <= %.0f ms: %s)\n", what, value, goal, value <= goal ? "met" : "NOT met");
 }
-
-class PrimaryScreen : public ViewerScreen
-{
-public:
-    QRect geometry() const override { return QGuiApplication::primaryScreen()->geometry(); }
-    QRect workArea() const override { return QGuiApplication::primaryScreen()->availableGeometry(); }
-};
 
 // Watches a surface for its first paint with a picture.
 class FirstPaint : public QObject
@@ -134,7 +126,7 @@ int main(int argc, char *argv[])
     ViewerServices services;
     services.appDir = dir.path() + QLatin1Char('/');
     services.messenger = &messages;
-    PrimaryScreen screen;
+    SystemScreen screen;
     QWidget owner;
     TPlayerSet players(dir.path() + QLatin1Char('/'), screen, [](const QUrl &) {});
     players.setVideoRenderTest([](const QString &path) { return CanRenderVideo(path); });

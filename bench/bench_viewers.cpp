@@ -19,15 +19,14 @@
 #include "ProcessTree.h"
 #include "EventLoopWait.h"
 #include "TestDisplay.h"
+#include "ViewerHost.h"
 
 #include <Avm1Builder.h>
 #include <Avm1Op.h>
 #include <FlashPlayerControl.h>
 #include <engine/EngineSetup.h>
 #include <HostMovies.h>
-#include <RecordingMessenger.h>
 #include <SwfWriter.h>
-#include <ViewerFactories.h>
 #include <uPlayerForm.h>
 #include <uMeshView.h>
 #include <uPlayerSet.h>
@@ -38,7 +37,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QPrinter>
-#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -157,13 +155,6 @@ bool isRed(const QImage &picture)
     return centre.red() > 180 && centre.green() < 80 && centre.blue() < 80;
 }
 
-class PrimaryScreen : public ViewerScreen
-{
-public:
-    QRect geometry() const override { return QGuiApplication::primaryScreen()->geometry(); }
-    QRect workArea() const override { return QGuiApplication::primaryScreen()->availableGeometry(); }
-};
-
 double median(std::vector<qint64> values)
 {
     if (values.empty())
@@ -173,43 +164,26 @@ double median(std::vector<qint64> values)
     return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2.0;
 }
 
-struct Bench
+struct Bench : test::ViewerHost
 {
-    QTemporaryDir dir;
-    QString app;
-    QWidget owner;
-    PrimaryScreen screen;
     TestDisplay display;
-    RecordingMessenger messages;
-    std::unique_ptr<TPlayerSet> players;
 
     bool setUp()
     {
-        app = dir.path() + QLatin1Char('/');
-        if (!QDir().mkpath(app + "data/table") || !QDir().mkpath(app + "folders"))
+        if (!makeFolders({"table", "picture", "video", "interact"})
+            || !writeFile(QStringLiteral("data/table/red.dfg"), stageMovie(false)))
             return false;
-        QFile movie(app + "data/table/red.dfg");
-        const QByteArray bytes = stageMovie(false);
-        if (!movie.open(QIODevice::WriteOnly) || movie.write(bytes) != bytes.size())
-            return false;
-        movie.close();
         for (const char *type : {"picture", "video", "interact"}) {
             const QString folder = app + "data/" + QLatin1String(type);
-            if (!QDir().mkpath(folder))
-                return false;
             const QDir demo(QStringLiteral(VELORIX_DEMO_DATA "/") + QLatin1String(type));
             for (const QString &name : demo.entryList(QDir::Files))
                 if (!QFile::copy(demo.filePath(name), folder + QLatin1Char('/') + name))
                     return false;
         }
-        ViewerServices services;
-        services.appDir = app;
-        services.messenger = &messages;
         services.hasPrinter = [] { return false; };
         services.printTarget = [] { return std::unique_ptr<QPrinter>(); };
         services.chooseSaveTarget = [](QWidget *, const SaveDialogSpec &) { return QString(); };
-        players = std::make_unique<TPlayerSet>(app, screen, [](const QUrl &) {});
-        registerViewers(*players, owner, services);
+        makePlayers();
         return true;
     }
 
@@ -281,8 +255,6 @@ struct Bench
         return clock.elapsed();
     }
 
-    // As the shell frees its viewers.
-    void closeAll() { qDeleteAll(TPlayerForm::viewersOf(&owner)); }
 };
 
 } // namespace

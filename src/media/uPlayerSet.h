@@ -3,6 +3,7 @@
 #include "BrowseRule.h"
 #include "MediaNaming.h"
 #include "PlayerSet.h"
+#include "PlayerViewer.h"
 #include "uMediaTypes.h"
 
 #include <QPoint>
@@ -20,84 +21,6 @@
 class QBuffer;
 
 namespace velorix {
-
-/// One open viewer window as the player set sees it. The window itself is
-/// owned by the shell window; when it is destroyed it must call released()
-/// so the set forgets it. A viewer that closing only hides (the 3D model
-/// viewer) does not call it and stays known.
-class PlayerViewer
-{
-public:
-    virtual ~PlayerViewer() = default;
-
-    /// Object name followed by the type title.
-    virtual QString MediaKey() const = 0;
-    /// Leaves the minimised or maximised state and raises the window.
-    virtual void bringToFront() = 0;
-    virtual void show() = 0;
-    virtual bool isHidden() const = 0;
-    /// The outer rectangle, frame included.
-    virtual QRect frameGeometry() const = 0;
-    /// Moves the outer top-left corner to `topLeft`.
-    virtual void move(const QPoint &topLeft) = 0;
-    /// A taskbar entry of its own, above every other window.
-    virtual void setOwnTaskbarEntryOnTop() = 0;
-
-    void setReleasedHandler(std::function<void()> handler) { m_released = std::move(handler); }
-
-protected:
-    /// For the viewer's destructor.
-    void released()
-    {
-        if (auto handler = std::exchange(m_released, nullptr))
-            handler();
-    }
-
-private:
-    std::function<void()> m_released;
-};
-
-/// Everything a viewer may take at creation; each class uses its part.
-struct ViewerRequest
-{
-    QString fileName;
-    /// Content folder of the type, ending in "\".
-    QString contentFolder;
-    QString objectName;
-    QString typeTitle;
-    QString userFolder;
-    /// Decoded content of a Flash movie or picture; the viewer takes it.
-    std::unique_ptr<QBuffer> stream;
-    /// Extension of the companion document a Flash document viewer saves.
-    QString companionExtension;
-    bool printable = false;
-    bool savable = false;
-    /// True unless the type is "video" or "reference".
-    bool fixedSize = true;
-    QSize size;
-    /// Opens further objects from inside a viewer.
-    std::function<int(const QString &, const QString &, const QString &, const QString &)> open;
-};
-
-/// Makes viewers of one class. Throws when the viewer cannot be made.
-class ViewerFactory
-{
-public:
-    virtual ~ViewerFactory() = default;
-    /// A new, not yet shown viewer; its window belongs to the shell window.
-    virtual PlayerViewer *create(ViewerRequest &request) = 0;
-};
-
-/// The screen the viewers are placed on.
-class ViewerScreen
-{
-public:
-    virtual ~ViewerScreen() = default;
-    /// The whole screen.
-    virtual QRect geometry() const = 0;
-    /// The screen less the taskbar.
-    virtual QRect workArea() const = 0;
-};
 
 /// The program's player set: finds, checks and decodes the media file, then
 /// brings an open viewer of the object back or makes a new one and places it

@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QTextDocument>
 #include <QTimer>
 #include <QUrl>
@@ -70,14 +69,6 @@ bool HtmlReportPrinter::print(const QString &htmlFile)
         qCWarning(lcPrint) << "report not printed:" << e.what();
         return false;
     }
-}
-
-std::unique_ptr<QPrinter> HtmlReportPrinter::defaultPrinter()
-{
-    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-    if (info.isNull())
-        return nullptr;
-    return std::make_unique<QPrinter>(info, QPrinter::HighResolution);
 }
 
 } // namespace velorix

@@ -2,6 +2,8 @@
 
 #include "ReportPrinter.h"
 
+#include <ViewerServices.h>
+
 #include <QObject>
 #include <QPrinter>
 #include <functional>
@@ -20,7 +22,7 @@ public:
     /// Makes the printer for one report; null when there is none to print on.
     using Target = std::function<std::unique_ptr<QPrinter>()>;
 
-    explicit HtmlReportPrinter(Target target = &defaultPrinter, QObject *parent = nullptr);
+    explicit HtmlReportPrinter(Target target = &ViewerServices::defaultPrinter, QObject *parent = nullptr);
     ~HtmlReportPrinter() override;
 
     /// Prints `htmlFile` on the next pass of the event loop; finished() tells
@@ -30,10 +32,6 @@ public:
     /// Prints `htmlFile` now. Returns false, having printed nothing, when
     /// there is no printer, the file cannot be read or the printer fails.
     bool print(const QString &htmlFile);
-
-    /// A printer on the system's default print queue; null when the system
-    /// has no default printer.
-    static std::unique_ptr<QPrinter> defaultPrinter();
 
 signals:
     /// After each print that printLater() arranged.

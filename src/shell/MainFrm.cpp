@@ -24,23 +24,6 @@ namespace velorix {
 
 namespace {
 const QString kTitle = QStringLiteral("Велорикс");
-
-/// The screen the shell window is on when asked; viewers are placed there.
-class ShellScreen : public ViewerScreen
-{
-public:
-    explicit ShellScreen(const QWidget &window) : m_window(window) {}
-    QRect geometry() const override { return screen() ? screen()->geometry() : QRect(); }
-    QRect workArea() const override { return screen() ? screen()->availableGeometry() : QRect(); }
-
-private:
-    const QScreen *screen() const
-    {
-        const QScreen *own = m_window.screen();
-        return own ? own : QGuiApplication::primaryScreen();
-    }
-    const QWidget &m_window;
-};
 } // namespace
 
 /// Each reply is one variable of the movie, never a FlashVars text that the
@@ -100,7 +83,8 @@ void TMainForm::FormCreate(ShellCommandServices services)
 {
     services.window = this;
     if (!services.players) {
-        m_screen = std::make_unique<ShellScreen>(*this);
+        // Viewers go on the screen the shell window is on when asked.
+        m_screen = std::make_unique<SystemScreen>(this);
         m_players = std::make_unique<TPlayerSet>(m_state.ContentDir, *m_screen,
                                                  [](const QUrl &url) { QDesktopServices::openUrl(url); });
         m_players->setStreamLimit(services.mediaStreamLimit);

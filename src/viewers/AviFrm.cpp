@@ -16,10 +16,7 @@
 namespace velorix {
 
 TAviForm::TAviForm(QWidget *owner, const ViewerServices &services, ViewerRequest &request, int openTimeoutMs)
-    : TPlayerForm(owner, services, request.objectName, request.typeTitle)
-    , Title(request.typeTitle)
-    , DefaultWidth(request.size.width())
-    , DefaultHeight(request.size.height())
+    : TPlayerForm(owner, services, request)
 {
     resize(696, 480);
     auto *client = new QWidget(this);
@@ -61,7 +58,7 @@ TAviForm::~TAviForm() = default;
 
 void TAviForm::FormCreate()
 {
-    setWindowTitle(Title);
+    setWindowTitle(TypeTitle());
     measureFrame();
 }
 

@@ -60,9 +60,6 @@ private:
     std::unique_ptr<TVideoViewer> Viewer;
     int FrameWidth = 0;
     int FrameHeight = 0;
-    QString Title;
-    int DefaultWidth = 800;
-    int DefaultHeight = 563;
     bool m_applying = false;
 };
 

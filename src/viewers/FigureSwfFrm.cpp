@@ -1,5 +1,6 @@
 #include "FigureSwfFrm.h"
 
+#include "MovieService.h"
 #include "SwfFrm.h"
 #include "uMyCustomFlash.h"
 
@@ -85,12 +86,7 @@ QRegion RegionFromMask(const QImage &mask, int *subtractions)
 }
 
 TFigureSwfForm::TFigureSwfForm(QWidget *owner, const ViewerServices &services, ViewerRequest &request)
-    : TPlayerForm(owner, services, request.objectName, request.typeTitle)
-    , FileName(request.fileName)
-    , Dir(request.contentFolder)
-    , ObjectName(request.objectName)
-    , TypeTitle(request.typeTitle)
-    , PersonalFolder(request.userFolder)
+    : TPlayerForm(owner, services, request)
     , Stream(std::move(request.stream))
 {
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
@@ -115,11 +111,14 @@ void TFigureSwfForm::FormCreate()
         FormMouseMove(global);
     };
     connect(m_player, &TFlashPlayerControl::OnFSCommand, this, &TFigureSwfForm::CommandHandler);
-    serveMovie(m_player);
+    serveMovie(*m_player, [this](const QImage &picture) {
+        Busy busy(*this);
+        printPicture(picture);
+    });
     m_player->SetMenu(false);
     if (Stream)
         m_player->LoadStreamIntoLayer(0, *Stream);
-    setWindowTitle(TypeTitle);
+    setWindowTitle(TypeTitle());
 }
 
 void TFigureSwfForm::FormMouseDown(const QPoint &position)
@@ -141,10 +140,11 @@ void TFigureSwfForm::CommandHandler(const QString &command, const QString &)
         if (checkPrinter())
             m_player->SetFlashVars(QStringLiteral("print_mode=true"));
     } else if (command == QLatin1String("save_file")) {
-        saveToPersonalFolder(Dir, FileName, QStringLiteral("Словарь_") + ObjectName, PersonalFolder,
+        saveToPersonalFolder(Dir(), FileName(),
+                             QStringLiteral("Словарь_") + media().objectName, PersonalFolder(),
                              QStringLiteral("doc"));
     } else if (command == QLatin1String("save_other")) {
-        saveElsewhere(Dir, FileName, QStringLiteral("doc"), companionSaveDialog(QString()));
+        saveElsewhere(Dir(), FileName(), QStringLiteral("doc"), companionSaveDialog(QString()));
     }
 }
 

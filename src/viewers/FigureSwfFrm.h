@@ -45,11 +45,6 @@ public:
 private:
     void FormCreate();
 
-    QString FileName;
-    QString Dir;
-    QString ObjectName;
-    QString TypeTitle;
-    QString PersonalFolder;
     std::unique_ptr<QBuffer> Stream;
     TMyCustomFlash *m_player = nullptr;
     int m_shapeRuns = 0;

@@ -6,14 +6,12 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFutureWatcher>
-#include <QGuiApplication>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPrinter>
-#include <QScreen>
 #include <QStyle>
 #include <QWindowStateChangeEvent>
 #include <QtConcurrent/QtConcurrentRun>
@@ -118,11 +116,7 @@ public:
     void removeMaximizeButton() override { m_form.setWindowFlag(Qt::WindowMaximizeButtonHint, false); }
     bool isMaximized() const override { return m_form.isMaximized(); }
 
-    QRect workArea() const override
-    {
-        const QScreen *screen = m_form.screen() ? m_form.screen() : QGuiApplication::primaryScreen();
-        return screen ? screen->availableGeometry() : QRect();
-    }
+    QRect workArea() const override { return SystemScreen(&m_form).workArea(); }
 
     void repaint() override { m_form.m_canvas->update(); }
 
@@ -152,12 +146,7 @@ private:
 };
 
 TJpegForm::TJpegForm(QWidget *owner, const ViewerServices &services, ViewerRequest &request)
-    : TPlayerForm(owner, services, request.objectName, request.typeTitle)
-    , FileName(request.fileName)
-    , Dir(request.contentFolder)
-    , ObjectName(request.objectName)
-    , TypeTitle(request.typeTitle)
-    , PersonalFolder(request.userFolder)
+    : TPlayerForm(owner, services, request)
     , Stream(std::move(request.stream))
     , m_window(std::make_unique<Window>(*this))
 {
@@ -219,7 +208,7 @@ int TJpegForm::menuHeight(int width) const
 
 void TJpegForm::FormCreate()
 {
-    setWindowTitle(TypeTitle);
+    setWindowTitle(TypeTitle());
     try {
         if (!Stream)
             throw JpegLoadError("no stream");
@@ -297,14 +286,17 @@ void TJpegForm::closeEvent(QCloseEvent *event)
 void TJpegForm::mnuSavePersonalClick()
 {
     Busy busy(*this);
-    saveToPersonalFolder(Dir, FileName, TypeTitle + QLatin1Char('_') + ObjectName, PersonalFolder,
+    const MediaObject &object = media();
+    saveToPersonalFolder(object.contentFolder, object.fileName,
+                         object.typeTitle + QLatin1Char('_') + object.objectName, object.userFolder,
                          QStringLiteral("jpg"));
 }
 
 void TJpegForm::mnuSaveOtherClick()
 {
     Busy busy(*this);
-    saveElsewhere(Dir, FileName, QStringLiteral("jpg"), pictureSaveDialog(ObjectName));
+    saveElsewhere(Dir(), FileName(), QStringLiteral("jpg"),
+                  pictureSaveDialog(media().objectName));
 }
 
 void TJpegForm::mnuPrintClick()

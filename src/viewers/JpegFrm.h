@@ -68,11 +68,6 @@ private:
     void print(QPrinter &printer);
     int menuHeight(int width) const;
 
-    QString FileName;
-    QString Dir;
-    QString ObjectName;
-    QString TypeTitle;
-    QString PersonalFolder;
     std::unique_ptr<QBuffer> Stream;
     bool Closing = false;
     std::unique_ptr<Window> m_window;

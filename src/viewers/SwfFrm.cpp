@@ -1,10 +1,13 @@
 #include "SwfFrm.h"
 
+#include "MovieService.h"
+
 #include <CodePage.h>
 #include <FlashPlayerControl.h>
 #include <IntegerText.h>
 #include <MediaCopies.h>
 #include <Messenger.h>
+#include <PlayerSet.h>
 #include <TextFields.h>
 
 #include <QAction>
@@ -21,20 +24,8 @@ SaveDialogSpec companionSaveDialog(const QString &initialName)
 }
 
 TSwfForm::TSwfForm(QWidget *owner, const ViewerServices &services, ViewerRequest &request)
-    : TPlayerForm(owner, services, request.objectName, request.typeTitle)
-    , FileName(request.fileName)
-    , Dir(request.contentFolder)
-    , ObjectName(request.objectName)
-    , TypeTitle(request.typeTitle)
-    , PersonalFolder(request.userFolder)
-    , SaveExt(request.companionExtension)
+    : TPlayerForm(owner, services, request)
     , Stream(std::move(request.stream))
-    , Printable(request.printable)
-    , Savable(request.savable)
-    , FixedSize(request.fixedSize)
-    , DefaultWidth(request.size.width())
-    , DefaultHeight(request.size.height())
-    , OpenCallback(request.open)
 {
     resize(870, 640);
     ShPlayer = new TFlashPlayerControl(this);
@@ -53,7 +44,10 @@ TSwfForm::TSwfForm(QWidget *owner, const ViewerServices &services, ViewerRequest
     setCentralWidget(ShPlayer);
     setFocusProxy(ShPlayer);
     connect(ShPlayer, &TFlashPlayerControl::OnFSCommand, this, &TSwfForm::ShPlayerFSCommand);
-    serveMovie(ShPlayer);
+    serveMovie(*ShPlayer, [this](const QImage &picture) {
+        Busy busy(*this);
+        printPicture(picture);
+    });
 
     addFileMenu();
     QAction *savePersonal = nullptr;
@@ -64,9 +58,9 @@ TSwfForm::TSwfForm(QWidget *owner, const ViewerServices &services, ViewerRequest
     mnuPrint = addPrintEntry();
     connect(mnuPrint, &QAction::triggered, this, &TSwfForm::mnuPrintClick);
 
-    mnuPrint->setVisible(Printable);
-    if (Savable)
-        m_initialSaveName = ObjectName;
+    mnuPrint->setVisible(Printable());
+    if (Savable())
+        m_initialSaveName = media().objectName;
     FormCreate();
 }
 
@@ -74,18 +68,19 @@ TSwfForm::~TSwfForm() = default;
 
 void TSwfForm::FormCreate()
 {
-    setWindowTitle(TypeTitle);
-    const QString companion = CompanionFile(Dir, FileName, SaveExt);
-    mnuSave->menuAction()->setVisible(Savable && !companion.isEmpty() && QFileInfo(companion).isFile());
-    mnuPrint->setVisible(Printable);
+    const MediaObject &object = media();
+    setWindowTitle(object.typeTitle);
+    const QString companion = CompanionFile(object.contentFolder, object.fileName, object.companionExtension);
+    mnuSave->menuAction()->setVisible(object.savable && !companion.isEmpty() && QFileInfo(companion).isFile());
+    mnuPrint->setVisible(object.printable);
 
     // The control takes its menu setting at load time.
     ShPlayer->SetMenu(false);
     if (Stream)
         ShPlayer->LoadStreamIntoLayer(0, *Stream);
 
-    QSize client(DefaultWidth, DefaultHeight);
-    if (!FixedSize) {
+    QSize client = object.size;
+    if (!object.fixedSize) {
         bool ok = false;
         const std::optional<qint32> width = toInt32(ShPlayer->GetVariable(QStringLiteral("Stage_width"), &ok));
         std::optional<qint32> height;
@@ -114,24 +109,29 @@ void TSwfForm::mnuPrintClick()
 void TSwfForm::mnuSavePersonalClick()
 {
     Busy busy(*this);
-    saveToPersonalFolder(Dir, FileName, TypeTitle + QLatin1Char('_') + ObjectName, PersonalFolder, SaveExt);
+    const MediaObject &object = media();
+    saveToPersonalFolder(object.contentFolder, object.fileName,
+                         object.typeTitle + QLatin1Char('_') + object.objectName, object.userFolder,
+                         object.companionExtension);
 }
 
 void TSwfForm::mnuSaveOtherClick()
 {
     Busy busy(*this);
-    saveElsewhere(Dir, FileName, SaveExt, saveDialog());
+    saveElsewhere(Dir(), FileName(), SaveExt(), saveDialog());
 }
 
 void TSwfForm::ShPlayerFSCommand(const QString &command, const QString &args)
 {
     Busy busy(*this);
+    const MediaObject &object = media();
     if (command == QLatin1String("print_false")) {
         reportNoPrinter(Messenger::Kind::Error);
     } else if (command == QLatin1String("save_personal")) {
-        saveToPersonalFolder(Dir, FileName, ObjectName, PersonalFolder, SaveExt);
+        saveToPersonalFolder(object.contentFolder, object.fileName, object.objectName, object.userFolder,
+                             object.companionExtension);
     } else if (command == QLatin1String("save_other")) {
-        saveElsewhere(Dir, FileName, SaveExt, saveDialog());
+        saveElsewhere(object.contentFolder, object.fileName, object.companionExtension, saveDialog());
     } else if (command == QLatin1String("open_file")) {
         openFromMovie(args);
     }
@@ -145,9 +145,9 @@ void TSwfForm::openFromMovie(const QString &args)
     SplitString(p, squeezeToCp1251(args) + QLatin1Char(' '), QLatin1Char(' '));
     int result = PlayerSet::NoViewer;
     // One word names no media type.
-    if (OpenCallback && p.size() >= 2) {
+    if (media().open && p.size() >= 2) {
         try {
-            result = OpenCallback(p.at(0), p.at(1), p.value(2), PersonalFolder);
+            result = media().open(p.at(0), p.at(1), p.value(2), PersonalFolder());
         } catch (...) {
             result = PlayerSet::ViewerFailed;
         }

@@ -4,7 +4,6 @@
 
 #include <QBuffer>
 
-#include <functional>
 #include <memory>
 
 class QAction;
@@ -21,10 +20,6 @@ class TSwfForm : public TPlayerForm
     Q_OBJECT
 
 public:
-    /// The player set's Open(), for objects the movie opens.
-    using OpenCallbackType = std::function<int(const QString &fileName, const QString &mediaType,
-                                               const QString &objectName, const QString &userFolder)>;
-
     /// Takes the decoded movie from `request`, loads it and sizes the window;
     /// not shown yet.
     TSwfForm(QWidget *owner, const ViewerServices &services, ViewerRequest &request);
@@ -46,19 +41,7 @@ private:
     void openFromMovie(const QString &args);
     SaveDialogSpec saveDialog() const;
 
-    QString FileName;
-    QString Dir;
-    QString ObjectName;
-    QString TypeTitle;
-    QString PersonalFolder;
-    QString SaveExt;
     std::unique_ptr<QBuffer> Stream;
-    bool Printable = false;
-    bool Savable = false;
-    bool FixedSize = true;
-    int DefaultWidth = 800;
-    int DefaultHeight = 563;
-    OpenCallbackType OpenCallback;
     QString m_initialSaveName;
 };
 

@@ -148,10 +148,7 @@ void ButtonPicture::mouseReleaseEvent(QMouseEvent *event)
 }
 
 TThreeDimForm::TThreeDimForm(QWidget *owner, const ViewerServices &services, ViewerRequest &request)
-    : TPlayerForm(owner, services, request.objectName, request.typeTitle)
-    , FileName(request.fileName)
-    , Folder(request.contentFolder)
-    , Title(request.typeTitle)
+    : TPlayerForm(owner, services, request)
 {
     // Closing hides: the player set shows the same window again.
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -262,13 +259,13 @@ TThreeDimForm::~TThreeDimForm() = default;
 
 void TThreeDimForm::FormCreate()
 {
-    setWindowTitle(Title);
+    setWindowTitle(TypeTitle());
     // A fixed frame: the window is not resized.
     setFixedSize(870, 640);
     CentreOnWorkArea(*this);
 
     auto model = std::make_unique<TGLMultyMesh>();
-    if (!model->LoadFromFile(path::localPath(Folder + FileName), services().modelByteLimit)) {
+    if (!model->LoadFromFile(path::localPath(Dir() + FileName()), services().modelByteLimit)) {
         qWarning().noquote() << "3D model not loaded:" << model->errorString();
         messenger().warning(QStringLiteral("Невозможно загрузить 3D модель."));
         close();

@@ -87,9 +87,6 @@ private:
     QPointF fromCentre(const QPointF &position) const;
     void rotateByMode(int mode);
 
-    QString FileName;
-    QString Folder;
-    QString Title;
     float DragX = 0;
     float DragY = 0;
     int m_rotationMode = 0;

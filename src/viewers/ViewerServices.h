@@ -1,5 +1,7 @@
 #pragma once
 
+#include <PlayerViewer.h>
+
 #include <QString>
 #include <QtGlobal>
 
@@ -7,6 +9,7 @@
 #include <memory>
 
 class QPrinter;
+class QScreen;
 class QWidget;
 
 namespace velorix {
@@ -52,6 +55,25 @@ struct ViewerServices
     /// The system's own: printers as QPrinterInfo lists them, the default
     /// printer, a QFileDialog.
     static ViewerServices system(const QString &appDir, Messenger &messenger);
+    /// A printer on the system's default print queue; null when the system
+    /// has no default printer.
+    static std::unique_ptr<QPrinter> defaultPrinter();
+};
+
+/// The real screen: the one `window` is on, else the primary screen. Asked
+/// each time, so a window moved to another screen places its viewers there.
+class SystemScreen : public ViewerScreen
+{
+public:
+    /// `window`, when given, must outlive this.
+    explicit SystemScreen(const QWidget *window = nullptr) : m_window(window) {}
+    /// Empty rectangles when there is no screen at all.
+    QRect geometry() const override;
+    QRect workArea() const override;
+
+private:
+    const QScreen *screen() const;
+    const QWidget *m_window;
 };
 
 } // namespace velorix

@@ -1,24 +1,18 @@
 #include "uPlayerForm.h"
 
-#include <FlashPlayerControl.h>
 #include <MediaCopies.h>
 #include <Messenger.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFileDialog>
-#include <QGuiApplication>
 #include <QImage>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMetaObject>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrinter>
-#include <QPrinterInfo>
-#include <QScreen>
 
 namespace velorix {
 
@@ -28,87 +22,19 @@ const QString NoPrinter =
     QStringLiteral("Принтеров не обнаружено. Перед началом печати требуется установить принтер!");
 const QString NotCopied = QStringLiteral("Не удалось скопировать файл.");
 
-// "description|pattern|description|pattern" → "description;;description":
-// each description names its own patterns, which is what Qt reads.
-QString dialogFilter(const QString &pairs)
-{
-    const QStringList parts = pairs.split(QLatin1Char('|'));
-    QStringList descriptions;
-    for (int i = 0; i < parts.size(); i += 2)
-        descriptions << parts.at(i);
-    return descriptions.join(QLatin1String(";;"));
-}
-
-QString runSaveDialog(QWidget *parent, const SaveDialogSpec &spec)
-{
-    QFileDialog dialog(parent);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(dialogFilter(spec.filter));
-    dialog.setDefaultSuffix(spec.defaultExtension);
-    // A file chosen by name is written over without asking, as the course's
-    // users know it.
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    dialog.setSizeGripEnabled(true);
-    if (!spec.initialName.isEmpty())
-        dialog.selectFile(spec.initialName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().constFirst();
-}
-
-std::unique_ptr<QPrinter> defaultPrinter()
-{
-    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-    if (info.isNull())
-        return nullptr;
-    return std::make_unique<QPrinter>(info, QPrinter::HighResolution);
-}
-
-std::unique_ptr<QPrinter> runPrintDialog(QWidget *parent)
-{
-    // Without a default the dialog would start on no printer at all, and a
-    // job confirmed there would go to a file or nowhere.
-    QPrinterInfo start = QPrinterInfo::defaultPrinter();
-    if (start.isNull()) {
-        const QList<QPrinterInfo> printers = QPrinterInfo::availablePrinters();
-        if (printers.isEmpty())
-            return nullptr;
-        start = printers.constFirst();
-    }
-    auto printer = std::make_unique<QPrinter>(start, QPrinter::HighResolution);
-    QPrintDialog dialog(printer.get(), parent);
-    if (dialog.exec() != QDialog::Accepted)
-        return nullptr;
-    return printer;
-}
-
 } // namespace
 
-ViewerServices ViewerServices::system(const QString &appDir, Messenger &messenger)
-{
-    ViewerServices services;
-    services.appDir = appDir;
-    services.messenger = &messenger;
-    services.hasPrinter = [] { return !QPrinterInfo::availablePrinterNames().isEmpty(); };
-    services.printTarget = &defaultPrinter;
-    services.chooseSaveTarget = &runSaveDialog;
-    services.choosePrinter = &runPrintDialog;
-    return services;
-}
-
-TPlayerForm::TPlayerForm(QWidget *owner, const ViewerServices &services, const QString &objectName,
-                         const QString &typeTitle)
+TPlayerForm::TPlayerForm(QWidget *owner, const ViewerServices &services, const MediaObject &object)
     : QMainWindow(nullptr, Qt::Window)
     , m_owner(owner)
     , m_services(services)
-    , m_mediaKey(objectName + typeTitle)
-    , m_mediaName(objectName)
+    , m_media(object)
+    , m_mediaKey(object.objectName + object.typeTitle)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     // The shell's closing alone ends the program.
     setAttribute(Qt::WA_QuitOnClose, false);
-    setWindowTitle(typeTitle);
+    setWindowTitle(object.typeTitle);
     // A window of its own, not a child window of the shell: a web view in a
     // child window of a window that already shows one is never composed
     // onto the screen. It still goes when its owner goes.
@@ -215,18 +141,6 @@ void TPlayerForm::reportNoPrinter(Messenger::Kind kind)
     messenger().show(kind, NoPrinter);
 }
 
-void TPlayerForm::serveMovie(TFlashPlayerControl *player)
-{
-    connect(
-        player, &TFlashPlayerControl::OnFlashCall, this,
-        [player](const QString &) { player->SetReturnValue(QStringLiteral("<string>true</string>")); },
-        Qt::DirectConnection);
-    connect(player, &TFlashPlayerControl::OnPrintRequest, this, [this, player] {
-        Busy busy(*this);
-        printPicture(player->grabPicture());
-    });
-}
-
 bool TPlayerForm::printPicture(const QImage &picture)
 {
     if (picture.isNull())
@@ -286,10 +200,11 @@ void TPlayerForm::closeEvent(QCloseEvent *event)
 
 void CentreOnWorkArea(QWidget &window)
 {
-    const QScreen *screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
-    if (!screen)
+    const QRect workArea = SystemScreen(&window).workArea();
+    // No screen at all: nowhere to go.
+    if (workArea.isNull())
         return;
-    window.move(CentredOnWorkArea(screen->availableGeometry(), window.frameGeometry().size()));
+    window.move(CentredOnWorkArea(workArea, window.frameGeometry().size()));
 }
 
 } // namespace velorix

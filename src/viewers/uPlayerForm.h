@@ -3,9 +3,7 @@
 #include "ViewerServices.h"
 
 #include <Messenger.h>
-
-#include <PlayerSet.h>
-#include <uPlayerSet.h>
+#include <PlayerViewer.h>
 
 #include <QMainWindow>
 #include <QPointer>
@@ -17,8 +15,6 @@ class QMenu;
 
 namespace velorix {
 
-class TFlashPlayerControl;
-
 /// A viewer window: one media object on top of the shell window, found again
 /// by its MediaKey. It frees itself when closed, and goes when its owner goes. A close asked for while one
 /// of its handlers runs (a movie command waiting on a message box, say) is
@@ -29,8 +25,8 @@ class TPlayerForm : public QMainWindow, public PlayerViewer
     Q_OBJECT
 
 public:
-    TPlayerForm(QWidget *owner, const ViewerServices &services, const QString &objectName,
-                const QString &typeTitle);
+    /// Keeps `object` for the window's life; its title is the window's.
+    TPlayerForm(QWidget *owner, const ViewerServices &services, const MediaObject &object);
     ~TPlayerForm() override;
 
     /// The viewers `owner` has, shown or not.
@@ -41,7 +37,7 @@ public:
     /// Object name followed by the type title, no separator.
     QString MediaKey() const override { return m_mediaKey; }
     /// The object name: base of saved copies' names and of save dialogs'.
-    QString MediaName() const { return m_mediaName; }
+    QString MediaName() const { return m_media.objectName; }
 
     void bringToFront() override;
     void show() override { QMainWindow::show(); }
@@ -80,11 +76,17 @@ protected:
     /// with no printer to print on it shows the no-printer warning. Returns
     /// false when nothing was printed.
     bool printPicture(const QImage &picture);
-    /// What the Flash viewers do alike for their movie: every external call
-    /// is answered "<string>true</string>", and a print the movie asks for
-    /// prints its current picture (the engine prints nothing itself).
-    void serveMovie(TFlashPlayerControl *player);
-
+    /// The object this window shows.
+    const MediaObject &media() const { return m_media; }
+    /// The request's parts under the names the course's documentation gives them.
+    const QString &FileName() const { return m_media.fileName; }
+    const QString &Dir() const { return m_media.contentFolder; }
+    const QString &TypeTitle() const { return m_media.typeTitle; }
+    const QString &PersonalFolder() const { return m_media.userFolder; }
+    const QString &SaveExt() const { return m_media.companionExtension; }
+    bool Printable() const { return m_media.printable; }
+    bool Savable() const { return m_media.savable; }
+    bool FixedSize() const { return m_media.fixedSize; }
     const ViewerServices &services() const { return m_services; }
     Messenger &messenger() const { return *m_services.messenger; }
 
@@ -106,8 +108,8 @@ protected:
 private:
     QPointer<QWidget> m_owner;
     ViewerServices m_services;
+    MediaObject m_media;
     QString m_mediaKey;
-    QString m_mediaName;
     int m_busy = 0;
     bool m_closePending = false;
 };

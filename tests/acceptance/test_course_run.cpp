@@ -45,12 +45,12 @@ enum MessageKind { Warning = 0, Error = 1, Information = 2, Plain = 3 };
 
 CourseStep send(const QString &command, const QString &argument, const QString &reply = QString())
 {
-    return {CourseStep::Send, command, argument, reply};
+    return {CourseStep::Send, command, argument, reply, std::nullopt, false};
 }
 
 CourseStep pause(const QString &name)
 {
-    return {CourseStep::Pause, name, QString(), QString()};
+    return {CourseStep::Pause, name, QString(), QString(), std::nullopt, false};
 }
 
 /// The course: every command of the protocol, in the order a school day

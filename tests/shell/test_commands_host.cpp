@@ -2,13 +2,10 @@
 // a movie of our own registers a pupil, logs in, stores a result, reads it
 // back, checks each reply inside the running movie, and ends the program.
 
-#include <Avm1Builder.h>
-#include <Avm1Op.h>
+#include <CourseScript.h>
 #include <IniSettings.h>
 #include <Settings.h>
 #include <StoreConfig.h>
-#include <SwfMovie.h>
-#include <SwfWriter.h>
 #include <uCrypto.h>
 #include <uDBTransaction.h>
 #include <uTables.h>
@@ -28,7 +25,6 @@ namespace {
 using namespace velorix;
 
 constexpr int kTimeoutMs = 90000;
-const QString kFsCommand = QStringLiteral("FSCommand:");
 
 // One exchange of the script: the command, and how its reply must read.
 struct Exchange
@@ -40,90 +36,17 @@ struct Exchange
     bool prefixOnly = false; ///< the reply must start with `expected`
 };
 
-// An AVM1 course shell that runs `script` one exchange at a time: it sends a
+// A course shell that runs `script` one exchange at a time: it sends a
 // command, waits until the reply variable is set, then reports
 // fscommand("ok_" + variable) or ("bad_" + variable) and goes on; at the end
 // it sends `lastCommand` and stops asking.
 QByteArray scriptMovie(const QList<Exchange> &script, const QString &lastCommand, const QString &lastArgument)
 {
-    Avm1Builder a;
-    const Avm1Builder::Label end = a.newLabel();
-    const auto stepIs = [&a](int state, Avm1Builder::Label next) {
-        a.pushString(QStringLiteral("step"));
-        a.op(Avm1Op::GetVariable);
-        a.push(state == 0 ? Avm1Value::undefined() : Avm1Value::integer(state));
-        a.op(Avm1Op::StrictEquals);
-        a.op(Avm1Op::Not);
-        a.branchIfTrue(next);
-    };
-    const auto goTo = [&a, end](int state) {
-        a.push({Avm1Value::string(QStringLiteral("step")), Avm1Value::integer(state)});
-        a.op(Avm1Op::SetVariable);
-        a.jump(end);
-    };
-
-    int state = 0;
-    for (const Exchange &e : script) {
-        Avm1Builder::Label next = a.newLabel();
-        stepIs(state, next);
-        a.getUrl(kFsCommand + e.command, e.argument);
-        goTo(state + 1);
-        a.bind(next);
-
-        next = a.newLabel();
-        stepIs(state + 1, next);
-        a.pushString(e.replyVariable);
-        a.op(Avm1Op::GetVariable);
-        a.push(Avm1Value::undefined());
-        a.op(Avm1Op::StrictEquals);
-        a.branchIfTrue(next);
-        const Avm1Builder::Label ok = a.newLabel();
-        const Avm1Builder::Label reported = a.newLabel();
-        if (e.prefixOnly) {
-            // reply.indexOf(expected) === 0
-            a.push({Avm1Value::string(e.expected), Avm1Value::integer(1)});
-            a.pushString(e.replyVariable);
-            a.op(Avm1Op::GetVariable);
-            a.pushString(QStringLiteral("indexOf"));
-            a.op(Avm1Op::CallMethod);
-            a.push(Avm1Value::integer(0));
-        } else {
-            a.pushString(e.replyVariable);
-            a.op(Avm1Op::GetVariable);
-            a.pushString(e.expected);
-        }
-        a.op(Avm1Op::StrictEquals);
-        a.branchIfTrue(ok);
-        a.getUrl(kFsCommand + QStringLiteral("bad_") + e.replyVariable, QString());
-        a.jump(reported);
-        a.bind(ok);
-        a.getUrl(kFsCommand + QStringLiteral("ok_") + e.replyVariable, QString());
-        a.bind(reported);
-        goTo(state + 2);
-        a.bind(next);
-        state += 2;
-    }
-    const Avm1Builder::Label done = a.newLabel();
-    stepIs(state, done);
-    a.getUrl(kFsCommand + lastCommand, lastArgument);
-    goTo(state + 1);
-    a.bind(done);
-    a.bind(end);
-
-    Avm1Builder loop;
-    loop.gotoFrame(0);
-    loop.op(Avm1Op::Play);
-
-    SwfWriter writer(8);
-    writer.setFileAttributes(SwfFileAttribute::UseNetwork);
-    writer.setFrameSize(800, 595);
-    writer.setFrameRate(24);
-    writer.setBackgroundColor(0xffffff);
-    writer.addDoAction(a.code());
-    writer.showFrame();
-    writer.addDoAction(loop.code());
-    writer.showFrame();
-    return writer.toByteArray();
+    QList<CourseStep> steps;
+    for (const Exchange &e : script)
+        steps << CourseStep{CourseStep::Send, e.command, e.argument, e.replyVariable, e.expected, e.prefixOnly};
+    steps << CourseStep{CourseStep::Send, lastCommand, lastArgument, QString(), std::nullopt, false};
+    return courseScriptMovie(steps);
 }
 
 class CommandsHostTest : public ::testing::Test

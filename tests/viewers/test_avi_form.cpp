@@ -8,6 +8,7 @@
 #include "TestDisplay.h"
 #include "VideoSurface.h"
 #include "ViewerFactories.h"
+#include "ViewerHost.h"
 #include "uPlayerSet.h"
 #include "uVideoViewer.h"
 
@@ -23,8 +24,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
-#include <QScreen>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -55,13 +54,6 @@ void runFor(int ms)
 {
     velorix::test::runEventsUntil([] { return false; }, ms);
 }
-
-class PrimaryScreen : public ViewerScreen
-{
-public:
-    QRect geometry() const override { return QGuiApplication::primaryScreen()->geometry(); }
-    QRect workArea() const override { return QGuiApplication::primaryScreen()->availableGeometry(); }
-};
 
 // The start times (µs) of the pictures the video output receives.
 struct FrameLog
@@ -100,22 +92,17 @@ qint64 residentBytes()
     return fields.size() > 1 ? fields.at(1).toLongLong() * 4096 : -1;
 }
 
-class AviForm : public ::testing::Test
+class AviForm : public ::testing::Test, public test::ViewerHost
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        app = dir.path() + QLatin1Char('/');
-        ASSERT_TRUE(QDir().mkpath(app + "data/video"));
-        services.appDir = app;
-        services.messenger = &messages;
-        players = std::make_unique<TPlayerSet>(app, screen, [](const QUrl &) {});
+        ASSERT_TRUE(makeFolders({"video"}));
+        makePlayers();
         players->setVideoRenderTest([](const QString &path) { return CanRenderVideo(path, LoadMs); });
-        registerViewers(*players, owner, services);
     }
 
-    void TearDown() override { qDeleteAll(TPlayerForm::viewersOf(&owner)); }
+    void TearDown() override { closeAll(); }
 
     // A fixture in the video folder; 2 s at 10 pictures a second by default.
     void make(const QString &name, AviSpec spec = {"mjpeg", "pcm_s16le", {320, 240}, 10, 2.0})
@@ -129,27 +116,17 @@ protected:
     {
         const int result = players->Open(name, QStringLiteral("video"), object, QString());
         EXPECT_EQ(result, PlayerSet::Opened);
-        for (TPlayerForm *viewer : TPlayerForm::viewersOf(&owner))
-            if (viewer->MediaKey() == object + QStringLiteral("Видео"))
-                if (auto *form = qobject_cast<TAviForm *>(viewer)) {
-                    EXPECT_TRUE(QTest::qWaitForWindowExposed(form));
-                    return form;
-                }
-        return nullptr;
+        TAviForm *opened = form<TAviForm>(object + QStringLiteral("Видео"));
+        if (opened) {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(opened));
+        }
+        return opened;
     }
 
     static bool clientIs(TAviForm *form, QSize size)
     {
         return form->clientArea()->size() == size && form->viewer()->output()->geometry() == QRect(QPoint(), size);
     }
-
-    QTemporaryDir dir;
-    QString app;
-    RecordingMessenger messages;
-    ViewerServices services;
-    PrimaryScreen screen;
-    QWidget owner;
-    std::unique_ptr<TPlayerSet> players;
 };
 
 TEST_F(AviForm, OpensWithTheClientAreaOfThePictureItsMenusAndPlaying)

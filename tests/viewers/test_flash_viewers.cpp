@@ -7,6 +7,7 @@
 #include "TestDisplay.h"
 #include "SwfFrm.h"
 #include "ViewerFactories.h"
+#include "ViewerHost.h"
 #include "uMyCustomFlash.h"
 #include "uPlayerSet.h"
 
@@ -74,13 +75,6 @@ QByteArray variablesMovie(const QList<QPair<QString, QString>> &variables)
     return writer.toByteArray();
 }
 
-class PrimaryScreen : public ViewerScreen
-{
-public:
-    QRect geometry() const override { return QGuiApplication::primaryScreen()->geometry(); }
-    QRect workArea() const override { return QGuiApplication::primaryScreen()->availableGeometry(); }
-};
-
 // Every fscommand of one control, in order.
 struct CommandLog
 {
@@ -107,20 +101,14 @@ struct CommandLog
 
 const QString PupilFolder = QString::fromUtf8("8а\\Иванов Иван");
 
-class FlashViewers : public ::testing::Test
+class FlashViewers : public ::testing::Test, public test::ViewerHost
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(installFlashEngine());
-        ASSERT_TRUE(dir.isValid());
-        app = dir.path() + QLatin1Char('/');
-        for (const char *type : {"animation", "video", "reference", "vocab", "table"})
-            ASSERT_TRUE(QDir().mkpath(app + "data/" + type));
-        ASSERT_TRUE(QDir().mkpath(app + "folders"));
+        ASSERT_TRUE(makeFolders({"animation", "video", "reference", "vocab", "table"}));
 
-        services.appDir = app;
-        services.messenger = &messages;
         services.hasPrinter = [this] { return hasPrinter; };
         services.printTarget = [this]() -> std::unique_ptr<QPrinter> {
             return defaultPrinter ? pdfPrinter("printed.pdf") : nullptr;
@@ -133,14 +121,10 @@ protected:
             dialogs.append(spec);
             return saveTarget;
         };
-        players = std::make_unique<TPlayerSet>(app, screen, [](const QUrl &) {});
-        registerViewers(*players, owner, services);
+        makePlayers();
     }
 
-    void TearDown() override
-    {
-        qDeleteAll(TPlayerForm::viewersOf(&owner));
-    }
+    void TearDown() override { closeAll(); }
 
     std::unique_ptr<QPrinter> pdfPrinter(const QString &file) const
     {
@@ -152,9 +136,7 @@ protected:
 
     void put(const QString &relative, const QByteArray &bytes)
     {
-        QFile file(app + relative);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
+        ASSERT_TRUE(writeFile(relative, bytes)) << relative.toStdString();
     }
 
     static QByteArray read(const QString &file)
@@ -166,26 +148,6 @@ protected:
     int open(const QString &file, const QString &type, const QString &object)
     {
         return players->Open(file, type, object, PupilFolder);
-    }
-
-    template<typename Form>
-    Form *form(const QString &key) const
-    {
-        for (TPlayerForm *viewer : TPlayerForm::viewersOf(&owner))
-            if (auto *found = qobject_cast<Form *>(viewer))
-                if (found->MediaKey() == key)
-                    return found;
-        return nullptr;
-    }
-
-    template<typename Form>
-    QList<Form *> viewersOfKind() const
-    {
-        QList<Form *> forms;
-        for (TPlayerForm *viewer : TPlayerForm::viewersOf(&owner))
-            if (auto *found = qobject_cast<Form *>(viewer))
-                forms << found;
-        return forms;
     }
 
     // The one viewer of that kind, or null.
@@ -206,18 +168,11 @@ protected:
         });
     }
 
-    QTemporaryDir dir;
-    QString app;
-    QWidget owner;
-    PrimaryScreen screen;
-    RecordingMessenger messages;
-    ViewerServices services;
     bool hasPrinter = false;
     bool defaultPrinter = true;
     int printDialogs = 0;
     QString saveTarget;
     QList<SaveDialogSpec> dialogs;
-    std::unique_ptr<TPlayerSet> players;
 };
 
 struct SizeCase

@@ -5,6 +5,7 @@
 #include "JpegFrm.h"
 #include "TestDisplay.h"
 #include "ViewerFactories.h"
+#include "ViewerHost.h"
 #include "uPlayerSet.h"
 
 #include <JpegFixtures.h>
@@ -13,7 +14,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
@@ -22,8 +22,6 @@
 #include <QPrinter>
 #include <QPointer>
 #include <QProcess>
-#include <QScreen>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -43,13 +41,6 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs = 10000)
 {
     return velorix::test::runEventsUntil(done, timeoutMs);
 }
-
-class PrimaryScreen : public ViewerScreen
-{
-public:
-    QRect geometry() const override { return QGuiApplication::primaryScreen()->geometry(); }
-    QRect workArea() const override { return QGuiApplication::primaryScreen()->availableGeometry(); }
-};
 
 // A picture of two halves, red and blue, so a print shows which way round
 // and how far it went.
@@ -76,19 +67,13 @@ QByteArray scrambled(QByteArray data)
     return data;
 }
 
-class JpegForm : public ::testing::Test
+class JpegForm : public ::testing::Test, public test::ViewerHost
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        app = dir.path() + QLatin1Char('/');
-        for (const char *type : {"photo", "geomap", "picture"})
-            ASSERT_TRUE(QDir().mkpath(app + "data/" + type));
-        ASSERT_TRUE(QDir().mkpath(app + "folders"));
+        ASSERT_TRUE(makeFolders({"photo", "geomap", "picture"}));
 
-        services.appDir = app;
-        services.messenger = &messages;
         services.hasPrinter = [this] { return hasPrinter; };
         // The default printer: the picture window never prints there
         // unasked; the dialog's choice does.
@@ -106,17 +91,9 @@ protected:
         makePlayers();
     }
 
-    void makePlayers()
-    {
-        // The set's windows go with it: they would tell a gone set of their end.
-        qDeleteAll(TPlayerForm::viewersOf(&owner));
-        players = std::make_unique<TPlayerSet>(app, screen, [](const QUrl &) {});
-        registerViewers(*players, owner, services);
-    }
-
     void TearDown() override
     {
-        qDeleteAll(TPlayerForm::viewersOf(&owner));
+        closeAll();
         players.reset();
     }
 
@@ -131,9 +108,7 @@ protected:
 
     void put(const QString &relative, const QByteArray &data)
     {
-        QFile file(app + relative);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(data);
+        ASSERT_TRUE(writeFile(relative, data)) << relative.toStdString();
     }
 
     // Opens an object and waits for its window to show its first picture.
@@ -158,13 +133,6 @@ protected:
         return QTest::qWaitForWindowActive(window);
     }
 
-    QTemporaryDir dir;
-    QString app;
-    QWidget owner;
-    PrimaryScreen screen;
-    RecordingMessenger messages;
-    ViewerServices services;
-    std::unique_ptr<TPlayerSet> players;
     bool hasPrinter = true;
     bool confirmPrint = true;
     QPageLayout::Orientation chosenOrientation = QPageLayout::Portrait;

@@ -5,6 +5,7 @@
 
 #include "ThreeDimFrm.h"
 #include "ViewerFactories.h"
+#include "ViewerHost.h"
 #include "uMeshView.h"
 #include "uPlayerSet.h"
 
@@ -14,13 +15,10 @@
 
 #include <QApplication>
 #include <QBuffer>
-#include <QDir>
 #include <QFile>
 #include <QFrame>
 #include <QImage>
 #include <QMouseEvent>
-#include <QScreen>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <EventLoopWait.h>
@@ -35,13 +33,6 @@ namespace {
 
 const QString NotLoaded = QStringLiteral("Невозможно загрузить 3D модель.");
 const QString ModelTitle = QStringLiteral("Модель");
-
-class PrimaryScreen : public ViewerScreen
-{
-public:
-    QRect geometry() const override { return QGuiApplication::primaryScreen()->geometry(); }
-    QRect workArea() const override { return QGuiApplication::primaryScreen()->availableGeometry(); }
-};
 
 bool isBackground(QRgb pixel)
 {
@@ -170,40 +161,26 @@ TEST(MeshView, DrawsAModelAtTheLimitInOneGo)
     EXPECT_NEAR(bounds.height() / 300.0, std::asin(1.0 / 3) / (20 * M_PI / 180), 0.08);
 }
 
-class ThreeDimWindow : public ::testing::Test
+class ThreeDimWindow : public ::testing::Test, public test::ViewerHost
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        app = dir.path() + QLatin1Char('/');
-        ASSERT_TRUE(QDir().mkpath(app + "data/interact"));
-        services.appDir = app;
-        services.messenger = &messages;
-        players = std::make_unique<TPlayerSet>(app, screen, [](const QUrl &) {});
-        registerViewers(*players, owner, services);
+        ASSERT_TRUE(makeFolders({"interact"}));
+        makePlayers();
     }
 
-    void TearDown() override
-    {
-        qDeleteAll(TPlayerForm::viewersOf(&owner));
-    }
+    void TearDown() override { closeAll(); }
 
     void put(const QString &name, const QByteArray &bytes)
     {
-        QFile file(app + "data/interact/" + name);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
+        ASSERT_TRUE(writeFile("data/interact/" + name, bytes)) << name.toStdString();
     }
 
     TThreeDimForm *open(const QString &file, const QString &object = QStringLiteral("Модель куба"))
     {
         EXPECT_EQ(players->Open(file, QStringLiteral("interact"), object, QString()), 0);
-        for (TPlayerForm *viewer : TPlayerForm::viewersOf(&owner))
-            if (auto *form = qobject_cast<TThreeDimForm *>(viewer))
-                if (form->MediaKey() == object + ModelTitle)
-                    return form;
-        return nullptr;
+        return form<TThreeDimForm>(object + ModelTitle);
     }
 
     TThreeDimForm *openShown(const MeshShape &shape)
@@ -240,14 +217,6 @@ protected:
             n += bordered(panel);
         return n;
     }
-
-    QTemporaryDir dir;
-    QString app;
-    QWidget owner;
-    PrimaryScreen screen;
-    RecordingMessenger messages;
-    ViewerServices services;
-    std::unique_ptr<TPlayerSet> players;
 };
 
 TEST_F(ThreeDimWindow, OpensTheModelBelowItsToolbar)

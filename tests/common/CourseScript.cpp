@@ -43,6 +43,40 @@ QByteArray courseScriptMovie(const QList<CourseStep> &steps)
         a.op(Avm1Op::StrictEquals);
         a.branchIfTrue(next);
     };
+    // fscommand("reply:" + name + "=" + value, "")
+    const auto report = [&a](const QString &variable) {
+        a.pushString(kFsCommand + QStringLiteral("reply:") + variable + QLatin1Char('='));
+        a.pushString(variable);
+        a.op(Avm1Op::GetVariable);
+        a.op(Avm1Op::StringAdd);
+        a.pushString(QString());
+        a.getUrl2(0);
+    };
+    // fscommand("ok_" + name) when the value is right, else "bad_" + name.
+    const auto judge = [&a](const QString &variable, const QString &expected, bool prefixOnly) {
+        const Avm1Builder::Label ok = a.newLabel();
+        const Avm1Builder::Label reported = a.newLabel();
+        if (prefixOnly) {
+            // value.indexOf(expected) === 0
+            a.push({Avm1Value::string(expected), Avm1Value::integer(1)});
+            a.pushString(variable);
+            a.op(Avm1Op::GetVariable);
+            a.pushString(QStringLiteral("indexOf"));
+            a.op(Avm1Op::CallMethod);
+            a.push(Avm1Value::integer(0));
+        } else {
+            a.pushString(variable);
+            a.op(Avm1Op::GetVariable);
+            a.pushString(expected);
+        }
+        a.op(Avm1Op::StrictEquals);
+        a.branchIfTrue(ok);
+        a.getUrl(kFsCommand + QStringLiteral("bad_") + variable, QString());
+        a.jump(reported);
+        a.bind(ok);
+        a.getUrl(kFsCommand + QStringLiteral("ok_") + variable, QString());
+        a.bind(reported);
+    };
 
     int state = 0;
     for (const CourseStep &step : steps) {
@@ -73,13 +107,10 @@ QByteArray courseScriptMovie(const QList<CourseStep> &steps)
                 clear(kExit);
             } else {
                 waitFor(step.reply, next);
-                // fscommand("reply:" + name + "=" + value, "")
-                a.pushString(kFsCommand + QStringLiteral("reply:") + step.reply + QLatin1Char('='));
-                a.pushString(step.reply);
-                a.op(Avm1Op::GetVariable);
-                a.op(Avm1Op::StringAdd);
-                a.pushString(QString());
-                a.getUrl2(0);
+                if (step.expected)
+                    judge(step.reply, *step.expected, step.prefixOnly);
+                else
+                    report(step.reply);
                 clear(step.reply);
             }
             goTo(state + 2);
