@@ -24,9 +24,10 @@
 #include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <atomic>
 
 namespace velorix {
 
@@ -431,17 +432,25 @@ std::vector<FileReport> checkInstallation(const QString &appDir, const ContentCh
             showProgress(++done);
         }
     } else {
-        // The calling thread only waits, or counts the files done for the
-        // progress shown, which is its to call.
+        // One task per thread, each taking the next file until none is left:
+        // QtConcurrent::map on a pool of two threads split the files evenly
+        // but ran no faster than one thread (bench_content). The calling
+        // thread only waits, or counts the files done for the progress
+        // shown, which is its to call.
         QThreadPool pool;
         pool.setMaxThreadCount(threads);
         QSemaphore checked;
-        const auto check = [&](FileReport *report) {
-            inspect(*report, appDir, options.limits);
-            if (options.progress)
-                checked.release();
+        std::atomic<int> next{0};
+        const auto work = [&] {
+            for (int i; (i = next.fetch_add(1)) < count;) {
+                inspect(*parallel[i], appDir, options.limits);
+                if (options.progress)
+                    checked.release();
+            }
         };
-        QFuture<void> all = QtConcurrent::map(&pool, parallel, check);
+        std::vector<QFuture<void>> tasks;
+        for (int t = 0; t < threads; ++t)
+            tasks.push_back(QtConcurrent::run(&pool, work));
         if (options.progress) {
             for (int done = 0; done < count;) {
                 const int more = std::max(1, checked.available());
@@ -449,7 +458,8 @@ std::vector<FileReport> checkInstallation(const QString &appDir, const ContentCh
                 showProgress(done += more);
             }
         }
-        all.waitForFinished();
+        for (QFuture<void> &task : tasks)
+            task.waitForFinished();
     }
     int finished = int(parallel.size());
     if (options.progress)
