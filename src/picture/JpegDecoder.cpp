@@ -155,13 +155,9 @@ void cmykRowToRgb(const JSAMPLE *in, uchar *out, int width, bool inverted)
     }
 }
 
-// Kept free of C++ objects with destructors other than those in `d`: a
-// longjmp skips them.
-bool readHeaderInto(Decoding *d, const QByteArray &data, JpegHeader *header)
+// Called after the caller's setjmp, which libjpeg's errors return to.
+bool readDecodableHeader(Decoding *d)
 {
-    if (setjmp(d->errors.jump))
-        return false;
-    jpeg::start(d->info, d->errors, data, d);
     if (jpeg_read_header(&d->info, TRUE) != JPEG_HEADER_OK) {
         std::snprintf(d->errors.message, sizeof d->errors.message, "no picture in the data");
         return false;
@@ -171,6 +167,18 @@ bool readHeaderInto(Decoding *d, const QByteArray &data, JpegHeader *header)
         std::snprintf(d->errors.message, sizeof d->errors.message, "%d-bit samples", d->info.data_precision);
         return false;
     }
+    return true;
+}
+
+// Kept free of C++ objects with destructors other than those in `d`: a
+// longjmp skips them.
+bool readHeaderInto(Decoding *d, const QByteArray &data, JpegHeader *header)
+{
+    if (setjmp(d->errors.jump))
+        return false;
+    jpeg::start(d->info, d->errors, data, d);
+    if (!readDecodableHeader(d))
+        return false;
     header->fullSize = QSize(int(d->info.image_width), int(d->info.image_height));
     header->progressive = d->info.progressive_mode;
     switch (d->info.jpeg_color_space) {
@@ -203,14 +211,8 @@ bool decodeInto(Decoding *d, const QByteArray &data, int denominator, JpegDecode
     d->info.progress = &d->progress;
     if (memoryLimit > 0)
         d->info.mem->max_memory_to_use = long(std::min<qint64>(memoryLimit, LONG_MAX));
-    if (jpeg_read_header(&d->info, TRUE) != JPEG_HEADER_OK) {
-        std::snprintf(d->errors.message, sizeof d->errors.message, "no picture in the data");
+    if (!readDecodableHeader(d))
         return false;
-    }
-    if (d->info.data_precision != 8) {
-        std::snprintf(d->errors.message, sizeof d->errors.message, "%d-bit samples", d->info.data_precision);
-        return false;
-    }
     d->info.scale_num = 1;
     d->info.scale_denom = unsigned(denominator);
     if (quality == JpegDecoder::Quality::Fast) {
