@@ -19,7 +19,7 @@ scripts/make-demo-install.sh "$build" "$demo_dir"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "run-demo: no display to show the host on (DISPLAY is not set)." >&2
-  echo "run-demo: the demo installation is ready in $demo_dir; start $build/src/shell/velorix from there," >&2
+  echo "run-demo: the demo installation is ready in $demo_dir; start $build/src/app/velorix from there," >&2
   echo "run-demo: or run it on a virtual display: scripts/with-xvfb.sh scripts/run-demo.sh" >&2
   exit 1
 fi
@@ -32,4 +32,4 @@ fi
 
 cd "$demo_dir"
 echo "run-demo: starting the host in $demo_dir"
-exec "$build/src/shell/velorix"
+exec "$build/src/app/velorix"
