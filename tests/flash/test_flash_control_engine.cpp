@@ -942,6 +942,43 @@ TEST_F(FlashEngine, SamePictureIsNotDrawnAgainButEveryChangeIs)
     EXPECT_TRUE(waitUntil([&] { return showsColour(*control, first); }, 5000));
 }
 
+// The engine's loop asks for its next tick again when something restarts it
+// while a tick is pending; each request must not become a tick of its own,
+// resting or not.
+TEST_F(FlashEngine, AFrameCallbackAskedForTwiceRunsOnce)
+{
+    auto control = makeControl();
+    control->SetFlashVars(QStringLiteral("colour=255"));
+    control->SetMovie(writeMovie(QStringLiteral("colour.swf"), colourMovie()));
+    ASSERT_TRUE(waitUntil([&] { return showsColour(*control, QColor(0, 0, 255)); }));
+
+    struct Case
+    {
+        const char *name;
+        const char *prepare;
+    };
+    const Case cases[] = {
+        {"on animation frames", "velorixStill.wake();"},
+        {"resting", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.prepare[0] == '\0') {
+            ASSERT_TRUE(waitUntil([&] {
+                return evaluate(*control, QStringLiteral("velorixStill.stats().resting")).toBool();
+            }));
+        }
+        const QString ask = QString::fromLatin1(
+            "(() => { %1 window.asked = 0; const tick = () => { ++window.asked; };"
+            " const first = requestAnimationFrame(tick); const second = requestAnimationFrame(tick);"
+            " return first === second; })()").arg(QLatin1String(c.prepare));
+        EXPECT_TRUE(evaluate(*control, ask).toBool()) << "the second request got an id of its own";
+        // Long enough for a resting tick (at most 200 ms) and several frames.
+        QTest::qWait(600);
+        EXPECT_EQ(evaluate(*control, QStringLiteral("window.asked")).toInt(), 1);
+    }
+}
+
 // Switches the spare page on for one test and off again, which frees it.
 class SparePageOn
 {

@@ -156,11 +156,13 @@
         const reuse = idleSettings !== null && idleInstanceFits(idleSettings, wanted);
         if (reuse) keepInstanceForNextLoad(wanted.menu === false && idleSettings.menu !== false);
         idleSettings = null;
+        window.velorixStill.wake();
         try {
           await player.ruffle().load(options);
         } finally {
           if (reuse) delete engine.ensureFreshInstance;
         }
+        window.velorixStill.wake();
         kickHiddenPage();
       });
     },
@@ -206,7 +208,12 @@
 
     setPlaying(playing) {
       enqueue(() => {
-        if (playing) player.ruffle().resume(); else player.ruffle().suspend();
+        if (playing) {
+          window.velorixStill.wake();
+          player.ruffle().resume();
+        } else {
+          player.ruffle().suspend();
+        }
       });
     },
 

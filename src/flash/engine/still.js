@@ -26,11 +26,11 @@
   const MAX_OPS = 64;
 
   let screen = null;          // the context of the player's canvas
-  let frame = null;           // { commands: [[kind, name, target, args]], keys: [] } while one is recorded
+  let frame = null;           // { commands: [[kind, name, target, args, objectKeys]] } while one is recorded
   let frameSerial = 0;
   let passThrough = false;    // until the frame ends: drawn as it comes
   let endQueued = false;
-  let shownKey = null;        // the keys of the frame the canvas shows
+  let shown = null;           // the commands of the frame the canvas shows
   let shownOutside = 0;       // outsideVersion when it was drawn
   let outsideVersion = 0;     // anything the screen may draw from changed
   let stillFrames = 0;        // frames in a row that changed nothing
@@ -177,7 +177,7 @@
   }
 
   function startFrame() {
-    frame = { commands: [], keys: [] };
+    frame = { commands: [] };
     ++frameSerial;
     queueEnd();
   }
@@ -188,14 +188,34 @@
     if (frame !== null) replay(frame.commands);
     frame = null;
     passThrough = true;
-    shownKey = null;
+    shown = null;
     queueEnd();
   }
 
-  function sameAsShown(keys) {
-    if (shownKey === null || shownOutside !== outsideVersion || keys.length !== shownKey.length) return false;
-    for (let i = keys.length - 1; i >= 0; --i) {
-      if (keys[i] !== shownKey[i]) return false;
+  // Values compare as they are; objects by the description taken when the
+  // command was recorded (a path may change after it was drawn). No text is
+  // made for numbers: the engine gives thousands of them a frame.
+  function sameCommand(a, b) {
+    if (a[0] !== b[0] || a[1] !== b[1] || a[2] !== b[2]) return false;
+    const argsA = a[3];
+    const argsB = b[3];
+    if (argsA.length !== argsB.length) return false;
+    const keysA = a[4];
+    const keysB = b[4];
+    for (let i = argsA.length - 1; i >= 0; --i) {
+      if (keysA !== null && keysA[i] !== undefined) {
+        if (keysB === null || keysA[i] !== keysB[i]) return false;
+      } else if (!Object.is(argsA[i], argsB[i])) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  function sameAsShown(commands) {
+    if (shown === null || shownOutside !== outsideVersion || commands.length !== shown.length) return false;
+    for (let i = commands.length - 1; i >= 0; --i) {
+      if (!sameCommand(commands[i], shown[i])) return false;
     }
     return true;
   }
@@ -216,12 +236,12 @@
       return;
     }
     if (frame === null) return;
-    if (sameAsShown(frame.keys)) {
+    if (sameAsShown(frame.commands)) {
       changed(false);
     } else {
       replay(frame.commands);
       ++drawnFrames;
-      shownKey = frame.keys;
+      shown = frame.commands;
       shownOutside = outsideVersion;
       changed(true);
     }
@@ -247,8 +267,15 @@
 
   function record(kind, name, target, args) {
     if (frame === null) startFrame();
-    frame.commands.push([kind, name, target, args]);
-    frame.keys.push(kind + ' ' + name + (target ? '#' + idOf(target) : '') + '(' + args.map(describe).join(',') + ')');
+    let objectKeys = null;
+    for (let i = 0; i < args.length; ++i) {
+      const value = args[i];
+      if (value !== null && typeof value === 'object') {
+        if (objectKeys === null) objectKeys = [];
+        objectKeys[i] = describe(value);
+      }
+    }
+    frame.commands.push([kind, name, target, args, objectKeys]);
   }
 
   const isScreen = (context) => context === screen && screen !== null;
@@ -320,7 +347,7 @@
     if (type === '2d' && options !== undefined && context && context !== screen) {
       screen = context;
       frame = null;
-      shownKey = null;
+      shown = null;
     }
     return context;
   };
@@ -332,7 +359,7 @@
         // A size set clears the canvas.
         if (screen !== null && this === nativeGetters.get('canvas').call(screen)) {
           if (frame !== null) drawNow();
-          shownKey = null;
+          shown = null;
         } else {
           ++outsideVersion;
         }
@@ -408,14 +435,16 @@
   }
 
   for (const type of ['pointerdown', 'pointermove', 'pointerup', 'keydown', 'keyup', 'wheel', 'focus']) {
-    window.addEventListener(type, () => {
-      stillFrames = 0;
-      resting = false;
-      wakeLoop();
-    }, { capture: true, passive: true });
+    window.addEventListener(type, () => window.velorixStill.wake(), { capture: true, passive: true });
   }
 
   window.requestAnimationFrame = function (callback) {
+    // The engine's loop can be started twice (a visibility change restarts
+    // it while a tick is pending): two loops tick, and draw, twice as often
+    // for nothing. A callback already waiting is not queued again.
+    for (const [waitingId, entry] of waiting) {
+      if (entry.callback === callback) return waitingId;
+    }
     const id = ++nextRequest;
     const entry = { frame: 0, timer: 0, callback };
     waiting.set(id, entry);
@@ -541,5 +570,13 @@
   window.velorixStill = {
     // For measurements: frames the engine drew, those put on the canvas.
     stats: () => ({ frames: frameSerial, drawn: drawnFrames, resting, recording: screen !== null }),
+    // A new movie starts on animation frames: its first frames must not wait
+    // for the resting loop's timer, which the movie before it had earned.
+    wake: () => {
+      stillFrames = 0;
+      changedInRest = 0;
+      resting = false;
+      wakeLoop();
+    },
   };
 })();
