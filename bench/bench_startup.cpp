@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cctype>
 #include <unistd.h>
 #include <cstdio>
 
@@ -30,7 +31,7 @@ using namespace velorix;
 namespace {
 
 constexpr int kSplashMs = 2000;
-constexpr int kGoalMs = 2500;
+constexpr int kGoalMs = 2100;
 constexpr int kTimeoutMs = 60000;
 const char *const kColdPageMode = "--cold-page";
 const char *const kFirstCommand = "first-command";
@@ -55,10 +56,17 @@ int coldPage(int argc, char *argv[], const QString &moviePath)
     return app.exec();
 }
 
-// Starts `program` and returns the milliseconds until its output holds
-// `marker`, or -1 on timeout or exit. The process is killed afterwards.
-qint64 timeToMarker(const QString &program, const QStringList &args, const QString &workingDir,
-                    const QProcessEnvironment &env, const QByteArray &marker)
+struct Run
+{
+    qint64 elapsed = -1;     // ms from start to the marker, -1 when it never came
+    qint64 startedAt = 0;    // the monotonic clock when the process started (ms)
+    QByteArray output;
+};
+
+// Starts `program` and measures the milliseconds until its output holds
+// `marker`. The process is killed afterwards.
+Run timeToMarker(const QString &program, const QStringList &args, const QString &workingDir,
+                 const QProcessEnvironment &env, const QByteArray &marker)
 {
     QProcess process;
     process.setProcessEnvironment(env);
@@ -67,6 +75,8 @@ qint64 timeToMarker(const QString &program, const QStringList &args, const QStri
     QByteArray output;
     QElapsedTimer clock;
     clock.start();
+    Run run;
+    run.startedAt = QDeadlineTimer::current(Qt::PreciseTimer).deadlineNSecs() / 1000000;
     process.start(program, args);
     qint64 elapsed = -1;
     const QDeadlineTimer deadline(kTimeoutMs);
@@ -83,7 +93,26 @@ qint64 timeToMarker(const QString &program, const QStringList &args, const QStri
                      output.right(2000).constData());
     process.kill();
     process.waitForFinished(10000);
-    return elapsed;
+    run.elapsed = elapsed;
+    run.output = std::move(output);
+    return run;
+}
+
+// The host's milestone "<what> at <ms>" on the monotonic clock, counted
+// from the start of `run`; -1 when it did not log it.
+qint64 milestone(const Run &run, const QByteArray &what)
+{
+    const QByteArray key = "velorix.startup: " + what + " at ";
+    const qsizetype at = run.output.indexOf(key);
+    if (at < 0)
+        return -1;
+    const qsizetype from = at + key.size();
+    qsizetype end = from;
+    while (end < run.output.size() && std::isdigit(static_cast<unsigned char>(run.output.at(end))))
+        ++end;
+    bool ok = false;
+    const qint64 value = run.output.mid(from, end - from).toLongLong(&ok);
+    return ok ? value - run.startedAt : -1;
 }
 
 qint64 median(QList<qint64> values)
@@ -128,22 +157,33 @@ int main(int argc, char *argv[])
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("TMPDIR"), temp.path());
     env.insert(QStringLiteral("XDG_CONFIG_DIRS"), config.path());
-    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("velorix.command.debug=true"));
+    env.insert(QStringLiteral("QT_LOGGING_RULES"),
+               QStringLiteral("velorix.command.debug=true;velorix.startup.debug=true"));
     if (!env.contains(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX")) && geteuid() == 0)
         env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
 
     QList<qint64> host;
     QList<qint64> cold;
+    QList<qint64> beforeSplash;
+    QList<qint64> splashShown;
+    QList<qint64> afterSplash;
     for (int i = 0; i < runs; ++i) {
-        const qint64 h = timeToMarker(QStringLiteral(VELORIX_HOST_PATH), {}, install.path(), env,
-                                      "fscommand ready");
-        const qint64 c = timeToMarker(QCoreApplication::applicationFilePath(),
-                                      {QString::fromLatin1(kColdPageMode), moviePath}, install.path(),
-                                      env, kFirstCommand);
-        if (h < 0 || c < 0)
+        const Run h = timeToMarker(QStringLiteral(VELORIX_HOST_PATH), {}, install.path(), env,
+                                   "fscommand ready");
+        const Run c = timeToMarker(QCoreApplication::applicationFilePath(),
+                                   {QString::fromLatin1(kColdPageMode), moviePath}, install.path(),
+                                   env, kFirstCommand);
+        if (h.elapsed < 0 || c.elapsed < 0)
             return 1;
-        host << h;
-        cold << c;
+        host << h.elapsed;
+        cold << c.elapsed;
+        const qint64 shown = milestone(h, "splash shown");
+        const qint64 closed = milestone(h, "splash closed");
+        if (shown >= 0 && closed >= shown) {
+            beforeSplash << shown;
+            splashShown << closed - shown;
+            afterSplash << h.elapsed - closed;
+        }
     }
 
     const qint64 hostMedian = median(host);
@@ -152,6 +192,12 @@ int main(int argc, char *argv[])
     std::printf("host, engine page warmed during the splash (ms): %s\n", qPrintable(list(host)));
     std::printf("cold engine page from process start (ms):       %s\n", qPrintable(list(cold)));
     std::printf("median process start -> first fscommand:    %6lld ms\n", static_cast<long long>(hostMedian));
+    if (!beforeSplash.isEmpty()) {
+        std::printf("  of which, medians: start -> splash shown %lld ms, splash on screen %lld ms,\n"
+                    "  splash closed -> first fscommand %lld ms\n",
+                    static_cast<long long>(median(beforeSplash)), static_cast<long long>(median(splashShown)),
+                    static_cast<long long>(median(afterSplash)));
+    }
     std::printf("sequential (2000 ms splash, then cold page): %6lld ms\n", static_cast<long long>(sequential));
     std::printf("goal <= %d ms: %s (%.2f of the sequential figure)\n", kGoalMs,
                 hostMedian <= kGoalMs ? "met" : "NOT met", double(hostMedian) / double(sequential));

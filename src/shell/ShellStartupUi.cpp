@@ -4,6 +4,11 @@
 #include "SplashFrm.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QLoggingCategory>
+
+// The start-up milestones on the monotonic clock, for bench_startup.
+Q_LOGGING_CATEGORY(lcStartup, "velorix.startup", QtInfoMsg)
 
 namespace velorix {
 
@@ -24,6 +29,7 @@ void ShellStartupUi::showSplash()
     m_splash->repaint();
     // Once, so the picture is on screen before the slow steps.
     QCoreApplication::processEvents();
+    qCDebug(lcStartup) << "splash shown at" << QDeadlineTimer::current(Qt::PreciseTimer).deadlineNSecs() / 1000000;
 }
 
 void ShellStartupUi::createShellWindow(const SharedState &state)
@@ -45,6 +51,7 @@ void ShellStartupUi::closeSplash()
         return;
     m_splash->hide();
     m_splash.reset();
+    qCDebug(lcStartup) << "splash closed at" << QDeadlineTimer::current(Qt::PreciseTimer).deadlineNSecs() / 1000000;
 }
 
 int ShellStartupUi::runMessageLoop()

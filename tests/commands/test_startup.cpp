@@ -4,10 +4,16 @@
 #include "StartupChecks.h"
 #include "StartupFakes.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -236,6 +242,60 @@ TEST_F(StartupTest, DamagedDatabaseWarnsOnceAndTheProgramRunsWithoutIt)
     EXPECT_EQ(messenger.messages().first().kind, Messenger::Kind::Warning);
     EXPECT_FALSE(startup.state().DatabaseAvailable);
     EXPECT_FALSE(ui.databaseSeenByShell);
+}
+
+// The check takes a while; meanwhile the program's own thread goes on with
+// its events (the splash paints, the engine page loads). The checker asks
+// that thread for an answer and waits for it: a check that held the thread
+// would wait in vain.
+TEST_F(StartupTest, EventsGoOnWhileTheDatabaseIsChecked)
+{
+    std::unique_ptr<QCoreApplication> app;
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "test_startup";
+        static char *argv[] = {name, nullptr};
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    struct Case
+    {
+        const char *name;
+        bool databaseGood;
+    };
+    for (const Case c : {Case{"good database", true}, Case{"damaged database", false}}) {
+        SCOPED_TRACE(c.name);
+        bool answered = false;
+        bool heard = false;
+        services.createChecker = [&](const SharedState &) {
+            struct AskingChecker : DatabaseCheck
+            {
+                bool result;
+                bool &answered;
+                bool &heard;
+                AskingChecker(bool r, bool &a, bool &h) : result(r), answered(a), heard(h) {}
+                bool CheckDatabase(const QStringList &) override
+                {
+                    std::atomic<bool> answer{false};
+                    QMetaObject::invokeMethod(QCoreApplication::instance(), [&answer] { answer = true; },
+                                              Qt::QueuedConnection);
+                    QDeadlineTimer deadline(5000);
+                    while (!answer && !deadline.hasExpired())
+                        QThread::msleep(5);
+                    heard = answer;
+                    answered = true;
+                    return result;
+                }
+            };
+            return std::make_unique<AskingChecker>(c.databaseGood, answered, heard);
+        };
+        messenger.clear();
+        Startup startup(services);
+        startup.run();
+        EXPECT_TRUE(answered);
+        EXPECT_TRUE(heard) << "the program's thread stood still during the check";
+        EXPECT_EQ(startup.state().DatabaseAvailable, c.databaseGood);
+        EXPECT_EQ(messenger.messages().size(), c.databaseGood ? 0 : 1);
+    }
 }
 
 TEST_F(StartupTest, AppDirIsTheWorkingDirectoryNotTheProgramsFolder)
