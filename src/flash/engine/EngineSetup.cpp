@@ -37,6 +37,10 @@ void EngineSetup::shareEngineProcess()
     // that closed. Lazy compilation compiles only the engine functions that
     // run: measured here, the shell's renderer held about 60 MB less.
     addEngineSwitch("--js-flags=--expose-gc,--wasm-lazy-compilation");
+    // The sound output in the host's process instead of a process of its
+    // own: measured here, about 30 MB less over the process tree. Movies
+    // stay in the renderer; only the mixing of what they play moves.
+    addEngineSwitch("--disable-features=AudioServiceOutOfProcess");
 }
 
 bool EngineSetup::isSoftwareRenderer(const QByteArray &glRenderer)
