@@ -8,13 +8,9 @@
 #include "StartupUi.h"
 
 #include <Path.h>
+#include <RunAside.h>
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
-#include <QThread>
-
-#include <memory>
 
 namespace velorix {
 
@@ -29,29 +25,6 @@ const QString Startup::DatabaseDamagedText = QStringLiteral(
 const QString Startup::EngineMissingText = QStringLiteral(
     "Файл драйвера Flash9c.ocx повреждён или удалён. "
     "Переустановка приложения может решить эту проблему.");
-
-namespace {
-
-// The database check takes a while (the cipher's key derivation above all:
-// 120-170 ms here). It runs on a thread of its own while this one goes on
-// with its events, so that the splash keeps painting and the course shell's
-// engine page, which this thread serves, gets ready meanwhile. No command
-// can arrive yet: the course shell is loaded only after start-up.
-bool checkAside(DatabaseCheck &checker, const QStringList &tables)
-{
-    if (!QCoreApplication::instance())
-        return checker.CheckDatabase(tables);
-    bool ok = false;
-    std::unique_ptr<QThread> worker(QThread::create([&] { ok = checker.CheckDatabase(tables); }));
-    QEventLoop waiting;
-    QObject::connect(worker.get(), &QThread::finished, &waiting, &QEventLoop::quit);
-    worker->start();
-    waiting.exec();
-    worker->wait();
-    return ok;
-}
-
-} // namespace
 
 Startup::Startup(const StartupServices &services)
     : m_services(services)
@@ -109,7 +82,12 @@ int Startup::run()
     ui.createShellWindow(m_state);
 
     m_state.DatabaseAvailable = false;
-    if (checkAside(*checker, {QStringLiteral("users"), QStringLiteral("results")}))
+    // The check takes a while (the cipher's key derivation above all: 120-170
+    // ms here); meanwhile the splash keeps painting and the course shell's
+    // engine page, which this thread serves, gets ready. No command can
+    // arrive yet: the course shell is loaded only after start-up.
+    const QStringList tables{QStringLiteral("users"), QStringLiteral("results")};
+    if (runAside([&] { return checker->CheckDatabase(tables); }))
         m_state.DatabaseAvailable = true;
     else
         messenger.warning(DatabaseDamagedText);

@@ -7,10 +7,18 @@
 #include <QDeadlineTimer>
 #include <QLoggingCategory>
 
-// The start-up milestones on the monotonic clock, for bench_startup.
 Q_LOGGING_CATEGORY(lcStartup, "velorix.startup", QtInfoMsg)
 
 namespace velorix {
+namespace {
+
+// A start-up milestone on the monotonic clock in ms, for bench_startup.
+void logMilestone(const char *what)
+{
+    qCDebug(lcStartup).nospace() << what << " at " << QDeadlineTimer::current(Qt::PreciseTimer).deadlineNSecs() / 1000000;
+}
+
+} // namespace
 
 ShellStartupUi::ShellStartupUi(Messenger &messenger, CommandObjectsFactory createObjects,
                                ShellCommandServices services)
@@ -29,7 +37,7 @@ void ShellStartupUi::showSplash()
     m_splash->repaint();
     // Once, so the picture is on screen before the slow steps.
     QCoreApplication::processEvents();
-    qCDebug(lcStartup) << "splash shown at" << QDeadlineTimer::current(Qt::PreciseTimer).deadlineNSecs() / 1000000;
+    logMilestone("splash shown");
 }
 
 void ShellStartupUi::createShellWindow(const SharedState &state)
@@ -51,7 +59,7 @@ void ShellStartupUi::closeSplash()
         return;
     m_splash->hide();
     m_splash.reset();
-    qCDebug(lcStartup) << "splash closed at" << QDeadlineTimer::current(Qt::PreciseTimer).deadlineNSecs() / 1000000;
+    logMilestone("splash closed");
 }
 
 int ShellStartupUi::runMessageLoop()

@@ -1,11 +1,11 @@
 #include "JpegFrm.h"
 
 #include <Messenger.h>
+#include <RunAside.h>
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QEventLoop>
-#include <QFutureWatcher>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
@@ -14,26 +14,12 @@
 #include <QPrinter>
 #include <QStyle>
 #include <QWindowStateChangeEvent>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace velorix {
 
 namespace {
 
 const QString CannotLoad = QStringLiteral("Невозможно загрузить изображение.");
-
-// Runs a picture's decoding on a worker: a large picture takes seconds, and
-// the windows go on painting meanwhile. Input waits until it is done.
-QImage decodeAwayFromWindows(std::function<QImage()> decode)
-{
-    QFutureWatcher<QImage> watcher;
-    QEventLoop loop;
-    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(QtConcurrent::run(std::move(decode)));
-    if (!watcher.isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    return watcher.result();
-}
 
 } // namespace
 
@@ -325,8 +311,9 @@ void TJpegForm::print(QPrinter &printer)
             ~EndJob() { painter.end(); }
         } endJob{painter};
         // Full size where the memory limit allows it; the rectangle is the
-        // full-size picture's either way.
-        const QImage picture = decodeAwayFromWindows(Viewer->printingDecoder());
+        // full-size picture's either way. A large picture takes seconds to
+        // decode: the windows go on painting meanwhile, input waits.
+        const QImage picture = runAside(Viewer->printingDecoder(), QEventLoop::ExcludeUserInputEvents);
         // A failure shown meanwhile may have released the engine.
         if (picture.isNull() || !Viewer)
             return;

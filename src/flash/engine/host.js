@@ -156,7 +156,6 @@
         const reuse = idleSettings !== null && idleInstanceFits(idleSettings, wanted);
         if (reuse) keepInstanceForNextLoad(wanted.menu === false && idleSettings.menu !== false);
         idleSettings = null;
-        window.velorixStill.wake();
         try {
           await player.ruffle().load(options);
         } finally {

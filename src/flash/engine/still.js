@@ -434,8 +434,17 @@
     }
   }
 
+  // Input, and a new movie (its first frames must not wait for the timer
+  // the movie before it had earned), bring animation frames back at once.
+  function wake() {
+    stillFrames = 0;
+    changedInRest = 0;
+    resting = false;
+    wakeLoop();
+  }
+
   for (const type of ['pointerdown', 'pointermove', 'pointerup', 'keydown', 'keyup', 'wheel', 'focus']) {
-    window.addEventListener(type, () => window.velorixStill.wake(), { capture: true, passive: true });
+    window.addEventListener(type, wake, { capture: true, passive: true });
   }
 
   window.requestAnimationFrame = function (callback) {
@@ -570,13 +579,6 @@
   window.velorixStill = {
     // For measurements: frames the engine drew, those put on the canvas.
     stats: () => ({ frames: frameSerial, drawn: drawnFrames, resting, recording: screen !== null }),
-    // A new movie starts on animation frames: its first frames must not wait
-    // for the resting loop's timer, which the movie before it had earned.
-    wake: () => {
-      stillFrames = 0;
-      changedInRest = 0;
-      resting = false;
-      wakeLoop();
-    },
+    wake,
   };
 })();
