@@ -223,9 +223,14 @@ struct Bench : test::ViewerHost
                                      times.firstFrameRunMs = clock.elapsed();
                                  }
                              });
-        // The screen is read by another connection: looking costs the page nothing.
-        const auto stage = [&] { return QRect(control->mapToGlobal(QPoint(0, 0)), control->size()); };
-        if (waitUntil([&] { return isRed(display.screenImage(stage())); }, kTimeoutMs, 10))
+        // The screen is read by another connection, and only round the
+        // stage's centre: reading the whole stage takes the host's thread
+        // about 20 ms a look here, which would delay the very open measured.
+        const auto centre = [&] {
+            return QRect(control->mapToGlobal(QPoint(control->width() / 2, control->height() / 2)) - QPoint(4, 4),
+                         QSize(9, 9));
+        };
+        if (waitUntil([&] { return isRed(display.screenImage(centre())); }, kTimeoutMs, 10))
             times.onScreenMs = clock.elapsed();
         waitUntil([&] { return ran; }, kTimeoutMs);
         QObject::disconnect(connection);

@@ -29,6 +29,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWebEnginePage>
+#include <QVBoxLayout>
 #include <QWebEngineView>
 #include <QtEndian>
 
@@ -1040,6 +1041,83 @@ TEST_F(FlashEngine, NextControlTakesTheSparePageAndItsMovieAnswers)
     EXPECT_EQ(firstLog.next(QStringLiteral("echo")), QStringLiteral("снова"));
 }
 
+// In the order they happened: the batches of calls the host sent to the
+// engine page (it reports each), the window's paints, and the resizes of the
+// engine's view (each draws the page anew at its new size).
+class SendsAndPaints : public QObject
+{
+public:
+    SendsAndPaints(QWidget *window, QWidget *control)
+        : m_window(window)
+        , m_control(control)
+    {
+        s_order = &order;
+        QLoggingCategory::setFilterRules(QStringLiteral("velorix.flash.control.debug=true"));
+        m_previous = qInstallMessageHandler(&SendsAndPaints::handle);
+        qApp->installEventFilter(this);
+    }
+    ~SendsAndPaints() override
+    {
+        qApp->removeEventFilter(this);
+        qInstallMessageHandler(m_previous);
+        QLoggingCategory::setFilterRules(QString());
+        s_order = nullptr;
+    }
+    QStringList order;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Paint)
+            order.append(QStringLiteral("paint"));
+        else if (event->type() == QEvent::Resize && watched->parent() == m_control
+                 && qobject_cast<QWebEngineView *>(watched))
+            order.append(QStringLiteral("resize"));
+        return false;
+    }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext &, const QString &message)
+    {
+        if (s_order && message.startsWith(QLatin1String("calls sent to the page")))
+            s_order->append(QStringLiteral("sent"));
+    }
+    static inline QStringList *s_order = nullptr;
+    QtMessageHandler m_previous = nullptr;
+    QObject *m_window = nullptr;
+    QObject *m_control = nullptr;
+};
+
+TEST_F(FlashEngine, NewWindowSendsItsMovieToTheSparePageBeforeLayoutAndPaint)
+{
+    // The page starts the movie while the host lays out and paints the new
+    // window: the engine's view is laid out and drawn at its new size, which
+    // takes the host tens of milliseconds that would otherwise come first.
+    SparePageOn spare;
+    auto first = makeControl();
+    CommandLog firstLog(first.get());
+    first->SetFlashVars(QStringLiteral("reply=shell"));
+    first->SetMovie(echoMovie(Avm::One));
+    ASSERT_EQ(firstLog.next(QStringLiteral("echo")), QStringLiteral("shell"));
+    ASSERT_TRUE(waitUntil([] { return TFlashPlayerControl::isSparePageReady(); }));
+
+    // As a viewer window opens: the movie set before the window shows.
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *control = new TFlashPlayerControl(&window);
+    layout->addWidget(control);
+    window.resize(400, 300);
+    CommandLog log(control);
+    control->SetFlashVars(QStringLiteral("reply=окно"));
+    control->SetMovie(echoMovie(Avm::One));
+    SendsAndPaints seen(&window, control);
+    window.show();
+    EXPECT_EQ(log.next(QStringLiteral("echo")), QStringLiteral("окно"));
+    for (const char *step : {"paint", "resize", "sent"})
+        ASSERT_TRUE(seen.order.contains(QLatin1String(step))) << step;
+    EXPECT_EQ(seen.order.first(), QStringLiteral("sent")) << seen.order.join(QLatin1Char(' ')).toStdString();
+}
+
 TEST_F(FlashEngine, SparePageFreedWhileStartingOrWaitingLeavesControlsWorking)
 {
     const QString movie = echoMovie(Avm::One);
@@ -1051,10 +1129,11 @@ TEST_F(FlashEngine, SparePageFreedWhileStartingOrWaitingLeavesControlsWorking)
         control->SetFlashVars(QStringLiteral("reply=") + QString::number(round));
         control->SetMovie(movie);
         ASSERT_EQ(log.next(QStringLiteral("echo")), QString::number(round));
-        if (round == 1)
+        if (round == 1) {
             waitUntil([] { return false; }, 1700);   // the spare is starting
-        else if (round == 2)
+        } else if (round == 2) {
             ASSERT_TRUE(waitUntil([] { return TFlashPlayerControl::isSparePageReady(); }));
+        }
         TFlashPlayerControl::keepSparePage(false);
         EXPECT_FALSE(TFlashPlayerControl::isSparePageReady());
         waitUntil([] { return false; }, 50);

@@ -108,11 +108,11 @@ void EngineMovie::adoptPage(PageParts &parts)
     m_pageReady = parts.ready;
     m_engineVersion = parts.engineVersion;
     if (m_pageReady) {
+        // A load waiting for this page goes out ahead of the window's layout
+        // and first paint, which the new view is about to ask for.
+        scheduleFlush();
         // As a page starting here would: after startPage() has returned.
-        QTimer::singleShot(0, this, [this] {
-            scheduleFlush();
-            emit ready();
-        });
+        QTimer::singleShot(0, this, [this] { emit ready(); });
     }
 }
 
@@ -188,6 +188,7 @@ void EngineMovie::flush()
     m_flushScheduled = false;
     const auto scripts = std::move(m_pending);
     m_pending.clear();
+    qCDebug(lcFlashControl) << "calls sent to the page:" << scripts.size();
     for (const auto &script : scripts)
         m_page->runJavaScript(script());
 }
