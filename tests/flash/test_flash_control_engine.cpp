@@ -1053,13 +1053,13 @@ public:
     {
         s_order = &order;
         QLoggingCategory::setFilterRules(QStringLiteral("velorix.flash.control.debug=true"));
-        m_previous = qInstallMessageHandler(&SendsAndPaints::handle);
+        s_previous = qInstallMessageHandler(&SendsAndPaints::handle);
         qApp->installEventFilter(this);
     }
     ~SendsAndPaints() override
     {
         qApp->removeEventFilter(this);
-        qInstallMessageHandler(m_previous);
+        qInstallMessageHandler(s_previous);
         QLoggingCategory::setFilterRules(QString());
         s_order = nullptr;
     }
@@ -1077,13 +1077,15 @@ protected:
     }
 
 private:
-    static void handle(QtMsgType, const QMessageLogContext &, const QString &message)
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
     {
         if (s_order && message.startsWith(QLatin1String("calls sent to the page")))
             s_order->append(QStringLiteral("sent"));
+        else if (type != QtDebugMsg && s_previous)
+            s_previous(type, context, message);
     }
     static inline QStringList *s_order = nullptr;
-    QtMessageHandler m_previous = nullptr;
+    static inline QtMessageHandler s_previous = nullptr;
     QObject *m_window = nullptr;
     QObject *m_control = nullptr;
 };
