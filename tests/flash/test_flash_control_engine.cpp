@@ -1096,11 +1096,9 @@ TEST_F(FlashEngine, NewWindowSendsItsMovieToTheSparePageBeforeLayoutAndPaint)
     // window: the engine's view is laid out and drawn at its new size, which
     // takes the host tens of milliseconds that would otherwise come first.
     SparePageOn spare;
-    auto first = makeControl();
-    CommandLog firstLog(first.get());
-    first->SetFlashVars(QStringLiteral("reply=shell"));
-    first->SetMovie(echoMovie(Avm::One));
-    ASSERT_EQ(firstLog.next(QStringLiteral("echo")), QStringLiteral("shell"));
+    // The shell's page: once it is ready, the spare starts beside it.
+    auto shell = makeControl();
+    shell->warmUp();
     ASSERT_TRUE(waitUntil([] { return TFlashPlayerControl::isSparePageReady(); }));
 
     // As a viewer window opens: the movie set before the window shows.
